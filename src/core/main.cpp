@@ -1,0 +1,5 @@
+#include "core/program.h"
+
+int main() {
+  return spectro::RunProgram();
+}

@@ -1,0 +1,30 @@
+// A fixture that gives every test the program's state as it is after start-up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/acquisition_state.h"
+
+namespace spectro::test {
+
+class StateTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+// Names parameterised cases after the `name` field of their parameter.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+    return param.param.name;
+  }
+};
+
+// Plain copy of the spectrum, for comparing before and after.
+std::array<std::uint16_t, SPECTRUM_WORDS> SpectrumSnapshot();
+
+}  // namespace spectro::test
