@@ -1,9 +1,24 @@
-// The program's entry: start-up, key loop and shutdown.
-// Thread: the main thread; called once per run. Returns the exit code.
+// The program's entry: start-up, the key loop and Shutdown.
+// Thread: the main thread. RunProgram runs the program once and returns its exit
+// code: 0 after Shutdown, 1 when the graphics fail to start.
 #pragma once
 
 namespace spectro {
 
+inline constexpr int EXIT_AFTER_SHUTDOWN = 0;
+inline constexpr int EXIT_GRAPHICS_FAILED = 1;
+
 int RunProgram();
+
+// Releases the serial port and the screen and ends the program with exit code 0.
+// Never returns: it unwinds to RunProgram. Called for Esc and F10, and by the
+// console binding when the window is closed or the process is asked to end
+// (SIGINT, SIGTERM, SIGHUP); call it only from the main thread.
+[[noreturn]] void Shutdown();
+
+// What Shutdown and the failure path unwind with; only RunProgram catches it.
+struct ProgramExit {
+  int code;
+};
 
 }  // namespace spectro

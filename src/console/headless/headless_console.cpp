@@ -1,0 +1,150 @@
+#include "console/headless/headless_console.h"
+
+#include <deque>
+
+#include "console/console.h"
+
+namespace spectro {
+namespace headless {
+namespace {
+
+struct ScriptedKey {
+  Millis atMs;
+  std::uint8_t code;
+};
+
+struct ConsoleState {
+  Millis now = 0;
+  Millis pollStep = 1;
+  Millis timeLimit = 0;  // 0 = none
+  int secondsAtStart = 0;
+  std::deque<ScriptedKey> keys;  // in the order the program reads them
+  std::vector<ToneRecord> tones;
+  bool graphicsOpen = false;
+  int graphicsResult = 0;
+  std::string graphicsError;
+  std::function<void(Millis)> timeAdvanceHook;
+};
+
+ConsoleState state;
+
+void AdvanceTo(Millis target) {
+  if (state.timeLimit != 0 && target > state.timeLimit) {
+    state.now = state.timeLimit;
+    if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
+    throw Stopped{state.now};
+  }
+  if (target <= state.now) return;
+  state.now = target;
+  if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
+}
+
+bool KeyDue() {
+  return !state.keys.empty() && state.keys.front().atMs <= state.now;
+}
+
+}  // namespace
+
+void ResetConsole() {
+  state = ConsoleState{};
+}
+
+void ScheduleKey(Millis atMs, std::uint8_t code) {
+  state.keys.push_back({atMs, code});
+}
+
+void ScheduleText(Millis atMs, std::string_view text, Millis spacingMs) {
+  for (char c : text) {
+    ScheduleKey(atMs, static_cast<std::uint8_t>(c));
+    atMs += spacingMs;
+  }
+}
+
+void ScheduleExtendedKey(Millis atMs, std::uint8_t scanCode) {
+  ScheduleKey(atMs, KEY_EXTENDED);
+  ScheduleKey(atMs, scanCode);
+}
+
+void FailGraphics(int result, std::string text) {
+  state.graphicsResult = result;
+  state.graphicsError = std::move(text);
+}
+
+void SetPollStepMs(Millis stepMs) {
+  state.pollStep = stepMs;
+}
+void SetTimeLimitMs(Millis limitMs) {
+  state.timeLimit = limitMs;
+}
+void SetClockSecondsAtStart(int seconds) {
+  state.secondsAtStart = seconds;
+}
+void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
+  state.timeAdvanceHook = std::move(hook);
+}
+
+Millis NowMs() {
+  return state.now;
+}
+bool GraphicsOpen() {
+  return state.graphicsOpen;
+}
+const std::vector<ToneRecord>& Tones() {
+  return state.tones;
+}
+std::size_t PendingKeys() {
+  return state.keys.size();
+}
+
+}  // namespace headless
+
+using headless::state;
+
+int StartGraphics() {
+  state.graphicsOpen = state.graphicsResult == 0;
+  return state.graphicsResult;
+}
+
+void CloseGraphics() {
+  state.graphicsOpen = false;
+}
+
+std::string GraphicsErrorText(int /*result*/) {
+  return state.graphicsError;
+}
+
+bool KeyWaiting() {
+  if (headless::KeyDue()) return true;
+  headless::AdvanceTo(state.now + state.pollStep);
+  return headless::KeyDue();
+}
+
+std::uint8_t ReadKeyCode() {
+  if (state.keys.empty()) throw headless::Stopped{state.now};
+  headless::AdvanceTo(state.keys.front().atMs);
+  const std::uint8_t code = state.keys.front().code;
+  state.keys.pop_front();
+  return code;
+}
+
+void ToneOn(int hertz) {
+  state.tones.push_back({state.now, hertz, 0});
+}
+
+void ToneOff() {
+  if (!state.tones.empty() && state.tones.back().lengthMs == 0) {
+    state.tones.back().lengthMs = state.now - state.tones.back().startMs;
+  }
+}
+
+void Pause(int milliseconds) {
+  headless::AdvanceTo(state.now + static_cast<headless::Millis>(milliseconds));
+}
+
+int ClockSeconds() {
+  headless::AdvanceTo(state.now + state.pollStep);
+  return static_cast<int>((static_cast<headless::Millis>(state.secondsAtStart) + state.now / 1000) %
+                          60);
+}
+
+}  // namespace spectro

@@ -1,0 +1,63 @@
+// The headless console binding, for running the whole program inside a test:
+// a virtual clock, keys scripted at virtual times, a record of the tones and no
+// window. Drawing goes into the shared framebuffer as always.
+//
+// Time is virtual, in milliseconds from the start of the run: Pause advances it
+// by its length, KeyWaiting and ClockSeconds by one poll step, and ReadKeyCode
+// jumps to the next scripted key. When the program waits for a key and the script
+// holds no more, or virtual time passes the limit, the run stops by throwing
+// `Stopped` out of the console call; the test then inspects the program's state.
+//
+// Thread: the main thread only. Lifecycle: ResetConsole before each run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spectro::headless {
+
+using Millis = std::uint64_t;
+
+struct ToneRecord {
+  Millis startMs;
+  int hertz;
+  Millis lengthMs;  // 0 while the tone is still on
+};
+
+// Thrown out of a console call to end a run the script has no more input for.
+struct Stopped {
+  Millis atMs;
+};
+
+// Virtual time 0, no keys, no tones, graphics that start, a poll step of 1 ms,
+// no time limit, and the seconds field of the clock at 0 for virtual time 0.
+void ResetConsole();
+
+// A key character (or 0, then a scan code) that becomes available at `atMs`.
+void ScheduleKey(Millis atMs, std::uint8_t code);
+// Characters of `text`, one after the other, `spacingMs` apart from `atMs` on.
+void ScheduleText(Millis atMs, std::string_view text, Millis spacingMs = 0);
+// An extended key: 0 and its scan code, both available at `atMs`.
+void ScheduleExtendedKey(Millis atMs, std::uint8_t scanCode);
+
+// The next StartGraphics returns `result` and GraphicsErrorText gives `text`.
+void FailGraphics(int result, std::string text);
+void SetPollStepMs(Millis stepMs);
+void SetTimeLimitMs(Millis limitMs);
+// The seconds field that ClockSeconds shows at virtual time 0.
+void SetClockSecondsAtStart(int seconds);
+
+// Called whenever virtual time has advanced, with the new time; the serial
+// script hooks in here to deliver the bytes due by then.
+void SetTimeAdvanceHook(std::function<void(Millis)> hook);
+
+Millis NowMs();
+bool GraphicsOpen();
+const std::vector<ToneRecord>& Tones();
+// Keys scheduled but not yet read by the program.
+std::size_t PendingKeys();
+
+}  // namespace spectro::headless

@@ -1,0 +1,35 @@
+#include "support/program_harness.h"
+
+#include "console/beep.h"
+#include "console/framebuffer.h"
+#include "core/acquisition_state.h"
+#include "core/program.h"
+#include "screen/layout.h"
+
+namespace spectro::test {
+
+void LoadProgram() {
+  ZeroProgramState();
+  ZeroPanels();
+  ResetFramebuffer();
+  solidPattern = {};
+  headless::ResetConsole();
+}
+
+int RunLoadedProgram() {
+  try {
+    return RunProgram();
+  } catch (const headless::Stopped&) {
+    return kStoppedByScript;
+  }
+}
+
+int CountBeeps() {
+  int beeps = 0;
+  for (const auto& tone : headless::Tones()) {
+    if (tone.hertz == BEEP_HERTZ && tone.lengthMs == BEEP_MILLISECONDS) ++beeps;
+  }
+  return beeps;
+}
+
+}  // namespace spectro::test

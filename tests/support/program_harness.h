@@ -1,0 +1,24 @@
+// Runs the whole program in-process on the headless console: load (every
+// program variable back to zero), script keys, run from start-up until Shutdown
+// or until the script has nothing more for it, then inspect.
+#pragma once
+
+#include <cstdint>
+
+#include "console/headless/headless_console.h"
+
+namespace spectro::test {
+
+// The result of a run that the script stopped before Shutdown.
+inline constexpr int kStoppedByScript = -1;
+
+// Every program variable to its load-time value and a fresh headless console.
+void LoadProgram();
+
+// Runs the program; returns its exit code, or kStoppedByScript.
+int RunLoadedProgram();
+
+// Beeps recorded since the start of the run: tones of 800 Hz lasting 100 ms.
+int CountBeeps();
+
+}  // namespace spectro::test
