@@ -1,0 +1,5 @@
+target_sources(spectro_logic PRIVATE
+  core/acquisition_state.cpp
+  core/key_loop.cpp
+  core/program.cpp
+)

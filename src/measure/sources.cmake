@@ -1,0 +1,1 @@
+# Live measurement, acquisition monitor and spectrum files.

@@ -1,0 +1,4 @@
+target_sources(spectro_logic PRIVATE
+  screen/layout.cpp
+  screen/panel.cpp
+)

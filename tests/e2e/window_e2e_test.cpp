@@ -1,0 +1,109 @@
+// The real program in a real window, under a private X server: it opens its
+// window, PrintScreen saves the very screen the headless run draws, Esc ends it;
+// without a display it fails with one line on stderr and exit code 1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "console/framebuffer.h"
+#include "core/program.h"
+#include "support/png_image.h"
+#include "support/process.h"
+#include "support/program_harness.h"
+#include "support/pseudo_terminal.h"
+#include "support/x_server.h"
+
+namespace spectro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kProgram = SPECTRO_PROGRAM_DIR "/spectro_com2";
+constexpr auto kPatience = 30s;
+
+class WindowE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/spectro-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    workDir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(workDir_); }
+
+  std::vector<fs::path> Pictures() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(workDir_)) {
+      if (entry.path().extension() == ".png") found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  fs::path workDir_;
+  PseudoTerminal serial_;
+};
+
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+RgbImage HeadlessStartupScreen() {
+  LoadProgram();
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  return FramebufferImage(framebuffer);
+}
+
+TEST_F(WindowE2eTest, WindowShowsTheStartupScreenAndEscEnds) {
+  XServer x;
+  SpawnOptions options;
+  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath()};
+  options.workingDirectory = workDir_.string();
+  ChildProcess program = Spawn({kProgram}, options);
+
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = FirstLine(XdoTool(x, {"search", "--onlyvisible", "--name", "spectro_com2"}));
+        return !window.empty();
+      },
+      kPatience))
+      << "no window appeared";
+  XdoTool(x, {"windowfocus", "--sync", window});
+  XdoTool(x, {"key", "Print"});
+  ASSERT_TRUE(WaitFor([&] { return !Pictures().empty(); }, kPatience)) << "no picture saved";
+
+  const auto picture = ReadPng(Pictures().front().string());
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, SCREEN_WIDTH);
+  EXPECT_EQ(picture->height, SCREEN_HEIGHT);
+  EXPECT_EQ(CountDifferentPixels(*picture, HeadlessStartupScreen()), 0);
+
+  XdoTool(x, {"key", "Escape"});
+  const auto code = WaitExit(program, kPatience);
+  if (!code) Stop(program);
+  EXPECT_EQ(code, EXIT_AFTER_SHUTDOWN);
+}
+
+TEST_F(WindowE2eTest, WithoutADisplayItEndsWithOneLineAndCodeOne) {
+  SpawnOptions options;
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.setEnv = {"SPECTRO_DEVICE=" + serial_.slavePath()};
+  options.workingDirectory = workDir_.string();
+  options.captureOutput = true;
+  ChildProcess program = Spawn({kProgram}, options);
+  const std::string err = ReadAll(program.stderrFd);
+  const std::string out = ReadAll(program.stdoutFd);
+  const auto code = WaitExit(program, kPatience);
+  if (!code) Stop(program);
+  EXPECT_EQ(code, EXIT_GRAPHICS_FAILED);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
+  EXPECT_EQ(out, "");
+  Stop(program);
+}
+
+}  // namespace
+}  // namespace spectro::test

@@ -1,0 +1,49 @@
+// Child processes for end-to-end tests and benchmarks: start a program with
+// extra environment in a given directory, wait for it with a time-out, stop it.
+// Real time: only for tests of the real programs, which wait for conditions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace spectro::test {
+
+struct ChildProcess {
+  pid_t pid = -1;
+  int stdoutFd = -1;  // read ends of the child's output, when captured
+  int stderrFd = -1;
+};
+
+struct SpawnOptions {
+  std::vector<std::string> setEnv;    // NAME=VALUE
+  std::vector<std::string> unsetEnv;  // NAME
+  std::string workingDirectory;       // empty: the caller's
+  bool captureOutput = false;
+};
+
+// Starts argv[0] (a path) with the caller's environment changed as asked.
+ChildProcess Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+
+// The child's exit code (128 + signal number if a signal ended it), or nothing
+// when it is still running after `timeout`.
+std::optional<int> WaitExit(ChildProcess& child, std::chrono::milliseconds timeout);
+
+// SIGTERM, then SIGKILL if it has not ended after a short while; reaps it.
+void Stop(ChildProcess& child);
+
+// Everything the descriptor still delivers until end of file.
+std::string ReadAll(int fd);
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// Runs a command to its end and gives its standard output ("" on failure).
+std::string RunAndCapture(const std::vector<std::string>& argv,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace spectro::test

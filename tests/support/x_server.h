@@ -1,0 +1,30 @@
+// A private X server (Xvfb) for tests and benchmarks of the real window: it
+// listens on a local socket only and is stopped when the object goes.
+#pragma once
+
+#include <string>
+
+#include "support/process.h"
+
+namespace spectro::test {
+
+class XServer {
+ public:
+  XServer();  // starts Xvfb on a free display; throws when it cannot
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& display() const { return display_; }  // e.g. ":57"
+  // "DISPLAY=:57", for SpawnOptions::setEnv.
+  std::string DisplayEnv() const { return "DISPLAY=" + display_; }
+
+ private:
+  ChildProcess server_;
+  std::string display_;
+};
+
+// Runs xdotool with the given arguments on that display; its output, "" on failure.
+std::string XdoTool(const XServer& server, const std::vector<std::string>& args);
+
+}  // namespace spectro::test
