@@ -4,13 +4,44 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/program.h"
+#include "screen/markers.h"
 
 namespace spectro {
 
 void RunExtendedKey(std::uint8_t scanCode) {
   switch (scanCode) {
+    case SCAN_F1:
+      ToggleMarker1();
+      break;
+    case SCAN_F2:
+      ToggleMarker2();
+      break;
     case SCAN_F10:
       Shutdown();
+    case SCAN_HOME:
+      MoveMarkers(-2000);
+      break;
+    case SCAN_UP:
+      ZoomIn();
+      break;
+    case SCAN_LEFT:
+      MoveMarkers(-1);
+      break;
+    case SCAN_RIGHT:
+      MoveMarkers(+1);
+      break;
+    case SCAN_END:
+      MoveMarkers(+2000);
+      break;
+    case SCAN_DOWN:
+      ZoomOut();
+      break;
+    case SCAN_CTRL_LEFT:
+      MoveMarkers(-50);
+      break;
+    case SCAN_CTRL_RIGHT:
+      MoveMarkers(+50);
+      break;
     default:
       break;  // any other extended key: nothing, no sound
   }

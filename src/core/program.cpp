@@ -6,6 +6,7 @@
 #include "core/acquisition_state.h"
 #include "core/key_loop.h"
 #include "screen/layout.h"
+#include "screen/plot.h"
 
 namespace spectro {
 namespace {
@@ -22,6 +23,7 @@ void StartUp() {
   solidPattern = CurrentFillPattern();
   DrawScreenLayout();
   SetStartupValues();
+  RedrawSpectrum();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 target_sources(spectro_logic PRIVATE
   screen/layout.cpp
+  screen/markers.cpp
   screen/panel.cpp
+  screen/plot.cpp
 )

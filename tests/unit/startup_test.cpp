@@ -109,7 +109,7 @@ TEST_F(StartupTest, BackgroundTitleAndPlotFrame) {
   EXPECT_EQ(PixelAt(58, 21), LIGHT_GREY);
   EXPECT_EQ(PixelAt(579, 284), LIGHT_GREY);
   EXPECT_EQ(PixelAt(63, 24), LIGHT_GREY);
-  EXPECT_EQ(PixelAt(64, 25), BLUE);
+  EXPECT_EQ(PixelAt(65, 25), BLUE);
   EXPECT_EQ(PixelAt(575, 279), BLUE);
   EXPECT_EQ(PixelAt(576, 281), LIGHT_GREY);
   EXPECT_EQ(PixelAt(57, 22), BLACK) << "background left of the plot frame";
