@@ -117,6 +117,9 @@ void ToneOff();
 void Pause(int milliseconds);
 // The seconds field of the local time of day, 0 to 59.
 int ClockSeconds();
+// Milliseconds on a clock that only moves forward, from an arbitrary origin;
+// exposure time is counted on it, so that no second is lost or counted twice.
+std::uint64_t MonotonicMilliseconds();
 
 // ---- interrupt vectors ----
 // The serial port installs its receive handler here; the port model calls the

@@ -14,6 +14,8 @@ bool marker2Active = false;
 std::int16_t zoom = 0;
 std::int16_t exposureTarget = 0;
 std::uint16_t lastSecond = 0;
+std::uint64_t exposureClockStartMs = 0;
+std::uint64_t exposureSecondsCounted = 0;
 std::uint8_t lastKey = 0;
 SharedFlag acquiring{false};
 SharedFlag readoutMode{false};
@@ -34,6 +36,8 @@ void ZeroProgramState() {
   zoom = 0;
   exposureTarget = 0;
   lastSecond = 0;
+  exposureClockStartMs = 0;
+  exposureSecondsCounted = 0;
   lastKey = 0;
   acquiring = false;
   readoutMode = false;
@@ -75,7 +79,12 @@ void ClearSpectrum() {
 }
 
 std::uint16_t AddExposureSecond() {
-  return static_cast<std::uint16_t>(spectrum[EXPOSURE_WORD].fetch_add(1) + 1);
+  SharedWord& exposure = spectrum[EXPOSURE_WORD];
+  std::uint16_t seen = exposure.load();
+  while (seen != MAX_COUNT &&
+         !exposure.compare_exchange_weak(seen, static_cast<std::uint16_t>(seen + 1))) {
+  }
+  return seen == MAX_COUNT ? MAX_COUNT : static_cast<std::uint16_t>(seen + 1);
 }
 
 }  // namespace spectro

@@ -50,7 +50,11 @@ extern std::int16_t zoom;  // 1, 2, 4, ... 256
 // Exposure bookkeeping and keyboard, main flow only.
 extern std::int16_t exposureTarget;  // seconds, 0 = no target
 extern std::uint16_t lastSecond;     // seconds field of the clock last seen, 0..59
-extern std::uint8_t lastKey;         // last key character; 0 after an extended key
+// The exposure clock of a live measurement: the monotonic time at which counting
+// began, and the whole seconds since then already added to the exposure.
+extern std::uint64_t exposureClockStartMs;
+extern std::uint64_t exposureSecondsCounted;
+extern std::uint8_t lastKey;  // last key character; 0 after an extended key
 
 // Run flags. The receive path reads `acquiring` and `readoutMode` and only ever
 // sets `readoutDone`, `countOverflow` and `lineError`; the main flow clears them.
@@ -80,8 +84,9 @@ void SetStartupValues();
 // All 257 words of the spectrum, exposure included, to 0.
 void ClearSpectrum();
 
-// One exposure second: a single atomic increment of spectrum[0], modulo 65536.
-// Returns the new exposure.
+// One exposure second: a single atomic increment of spectrum[0] that stops at
+// 65535, the longest exposure the word and the spectrum files can hold. Returns
+// the new exposure.
 std::uint16_t AddExposureSecond();
 
 }  // namespace spectro

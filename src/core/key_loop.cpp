@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/program.h"
+#include "measure/acquisition_monitor.h"
+#include "measure/live_measurement.h"
 #include "screen/markers.h"
 
 namespace spectro {
@@ -15,6 +17,9 @@ void RunExtendedKey(std::uint8_t scanCode) {
       break;
     case SCAN_F2:
       ToggleMarker2();
+      break;
+    case SCAN_F3:
+      ToggleMeasurement();
       break;
     case SCAN_F10:
       Shutdown();
@@ -49,6 +54,7 @@ void RunExtendedKey(std::uint8_t scanCode) {
 
 void RunKeyLoop() {
   for (;;) {
+    MonitorAcquisition();
     lastKey = ReadKeyCode();
     if (lastKey != KEY_EXTENDED) {
       if (lastKey == KEY_ESC) Shutdown();

@@ -1,1 +1,4 @@
-# Live measurement, acquisition monitor and spectrum files.
+target_sources(spectro_logic PRIVATE
+  measure/acquisition_monitor.cpp
+  measure/live_measurement.cpp
+)

@@ -42,12 +42,11 @@ TEST(AcquisitionStateStartup, GivesTheStartupValues) {
 
 using ExposureTest = StateTest;
 
-TEST_F(ExposureTest, SecondsCountModulo65536) {
+TEST_F(ExposureTest, SecondsStopAt65535) {
   spectrum[0] = 65534;
   EXPECT_EQ(AddExposureSecond(), 65535);
-  EXPECT_EQ(AddExposureSecond(), 0);
-  EXPECT_EQ(spectrum[0].load(), 0);
-  EXPECT_EQ(AddExposureSecond(), 1);
+  EXPECT_EQ(AddExposureSecond(), 65535);
+  EXPECT_EQ(spectrum[0].load(), 65535);
 }
 
 TEST_F(ExposureTest, ClearSpectrumClearsEveryWord) {

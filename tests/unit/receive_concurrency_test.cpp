@@ -21,7 +21,7 @@ using ReceiveConcurrencyTest = StateTest;
 
 TEST_F(ReceiveConcurrencyTest, NoCountIsLostBesideExposureIncrements) {
   constexpr int kBytes = 300000;
-  constexpr int kSeconds = 200000;
+  constexpr int kSeconds = 60000;
   acquiring = true;
 
   std::array<std::uint32_t, 256> sent{};

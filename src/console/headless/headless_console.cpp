@@ -17,6 +17,8 @@ struct ConsoleState {
   Millis now = 0;
   Millis pollStep = 1;
   Millis timeLimit = 0;  // 0 = none
+  Millis idleLimit = 60000;
+  Millis lastKeyRead = 0;
   int secondsAtStart = 0;
   std::deque<ScriptedKey> keys;  // in the order the program reads them
   std::vector<ToneRecord> tones;
@@ -115,6 +117,9 @@ std::string GraphicsErrorText(int /*result*/) {
 
 bool KeyWaiting() {
   if (headless::KeyDue()) return true;
+  if (state.keys.empty() && state.now - state.lastKeyRead >= state.idleLimit) {
+    throw headless::Stopped{state.now};
+  }
   headless::AdvanceTo(state.now + state.pollStep);
   return headless::KeyDue();
 }
@@ -124,6 +129,7 @@ std::uint8_t ReadKeyCode() {
   headless::AdvanceTo(state.keys.front().atMs);
   const std::uint8_t code = state.keys.front().code;
   state.keys.pop_front();
+  state.lastKeyRead = state.now;
   return code;
 }
 
@@ -139,6 +145,10 @@ void ToneOff() {
 
 void Pause(int milliseconds) {
   headless::AdvanceTo(state.now + static_cast<headless::Millis>(milliseconds));
+}
+
+std::uint64_t MonotonicMilliseconds() {
+  return state.now;
 }
 
 int ClockSeconds() {

@@ -4,9 +4,10 @@
 //
 // Time is virtual, in milliseconds from the start of the run: Pause advances it
 // by its length, KeyWaiting and ClockSeconds by one poll step, and ReadKeyCode
-// jumps to the next scripted key. When the program waits for a key and the script
-// holds no more, or virtual time passes the limit, the run stops by throwing
-// `Stopped` out of the console call; the test then inspects the program's state.
+// jumps to the next scripted key. The run stops by throwing `Stopped` out of the
+// console call when the program waits for a key and the script holds no more,
+// when it has polled for keys for the idle limit since the script ran out, or
+// when virtual time passes the time limit; the test then inspects the state.
 //
 // Thread: the main thread only. Lifecycle: ResetConsole before each run.
 #pragma once
@@ -33,7 +34,8 @@ struct Stopped {
 };
 
 // Virtual time 0, no keys, no tones, graphics that start, a poll step of 1 ms,
-// no time limit, and the seconds field of the clock at 0 for virtual time 0.
+// no time limit, an idle limit of a minute, and the seconds field of the clock
+// at 0 for virtual time 0.
 void ResetConsole();
 
 // A key character (or 0, then a scan code) that becomes available at `atMs`.
@@ -46,7 +48,8 @@ void ScheduleExtendedKey(Millis atMs, std::uint8_t scanCode);
 // The next StartGraphics returns `result` and GraphicsErrorText gives `text`.
 void FailGraphics(int result, std::string text);
 void SetPollStepMs(Millis stepMs);
-void SetTimeLimitMs(Millis limitMs);
+void SetTimeLimitMs(Millis limitMs);  // 0: none
+void SetIdleLimitMs(Millis limitMs);  // default one virtual minute
 // The seconds field that ClockSeconds shows at virtual time 0.
 void SetClockSecondsAtStart(int seconds);
 

@@ -1,0 +1,72 @@
+#include "measure/acquisition_monitor.h"
+
+#include "console/beep.h"
+#include "console/console.h"
+#include "core/acquisition_state.h"
+#include "core/text_format.h"
+#include "measure/live_measurement.h"
+#include "screen/layout.h"
+#include "screen/plot.h"
+
+namespace spectro {
+namespace {
+
+constexpr std::uint64_t kMillisPerSecond = 1000;
+
+bool TargetReached(std::uint16_t exposure) {
+  // The exposure word cannot count past 65535: a measurement without a target
+  // ends there, as a target would end it.
+  if (exposure == MAX_COUNT) return true;
+  return exposureTarget > 0 && exposure >= static_cast<std::uint16_t>(exposureTarget);
+}
+
+// Adds every whole second that has passed since counting began and is not yet
+// counted, one at a time, also those missed while another operation held the
+// main flow. Returns true when the measurement ended at its target.
+bool CountExposureSeconds() {
+  const std::uint64_t elapsed = (MonotonicMilliseconds() - exposureClockStartMs) / kMillisPerSecond;
+  while (exposureSecondsCounted < elapsed) {
+    ++exposureSecondsCounted;
+    const std::uint16_t exposure = AddExposureSecond();
+    ShowText(LabelledNumber("Expos:", exposure, 6), exposField);
+    if (TargetReached(exposure)) {
+      ToggleMeasurement();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void MonitorAcquisition() {
+  if (!acquiring) return;
+  for (;;) {
+    if (readoutMode && readoutDone) {
+      readoutMode = false;
+      acquiring = false;
+      Beep();
+      ReleasePanel(readoutButton);
+      ShowText("RS-reading done", messageLine);
+      readoutDone = false;
+      return;
+    }
+    if (lineError && reportArmed) {
+      ShowError("Data receiving error", messageLine);
+      reportArmed = false;
+    }
+    if (KeyWaiting()) return;
+    if (CountExposureSeconds()) return;
+    if (KeyWaiting()) return;
+    RedrawSpectrum();
+    if (KeyWaiting()) return;
+    if (countOverflow && reportArmed) {
+      ShowError("Data overflow", messageLine);
+      Beep();
+      reportArmed = false;
+    }
+    if (KeyWaiting()) return;
+  }
+}
+
+}  // namespace spectro

@@ -1,0 +1,12 @@
+// The acquisition monitor: while a measurement or read-out runs, the key loop
+// calls it before each key. It reports a completed read-out, the first receive
+// error or channel overflow of the run, counts the exposure seconds, ends a
+// measurement at its target, and keeps the plot up to date; it returns as soon
+// as a key is waiting. Main thread only.
+#pragma once
+
+namespace spectro {
+
+void MonitorAcquisition();
+
+}  // namespace spectro
