@@ -41,19 +41,13 @@ void AdvanceTo(Millis target) {
   if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
 }
 
-bool KeyDue() {
-  return !state.keys.empty() && state.keys.front().atMs <= state.now;
-}
+bool KeyDue() { return !state.keys.empty() && state.keys.front().atMs <= state.now; }
 
 }  // namespace
 
-void ResetConsole() {
-  state = ConsoleState{};
-}
+void ResetConsole() { state = ConsoleState{}; }
 
-void ScheduleKey(Millis atMs, std::uint8_t code) {
-  state.keys.push_back({atMs, code});
-}
+void ScheduleKey(Millis atMs, std::uint8_t code) { state.keys.push_back({atMs, code}); }
 
 void ScheduleText(Millis atMs, std::string_view text, Millis spacingMs) {
   for (char c : text) {
@@ -72,31 +66,18 @@ void FailGraphics(int result, std::string text) {
   state.graphicsError = std::move(text);
 }
 
-void SetPollStepMs(Millis stepMs) {
-  state.pollStep = stepMs;
-}
-void SetTimeLimitMs(Millis limitMs) {
-  state.timeLimit = limitMs;
-}
-void SetClockSecondsAtStart(int seconds) {
-  state.secondsAtStart = seconds;
-}
+void SetPollStepMs(Millis stepMs) { state.pollStep = stepMs; }
+void SetTimeLimitMs(Millis limitMs) { state.timeLimit = limitMs; }
+void SetIdleLimitMs(Millis limitMs) { state.idleLimit = limitMs; }
+void SetClockSecondsAtStart(int seconds) { state.secondsAtStart = seconds; }
 void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
   state.timeAdvanceHook = std::move(hook);
 }
 
-Millis NowMs() {
-  return state.now;
-}
-bool GraphicsOpen() {
-  return state.graphicsOpen;
-}
-const std::vector<ToneRecord>& Tones() {
-  return state.tones;
-}
-std::size_t PendingKeys() {
-  return state.keys.size();
-}
+Millis NowMs() { return state.now; }
+bool GraphicsOpen() { return state.graphicsOpen; }
+const std::vector<ToneRecord>& Tones() { return state.tones; }
+std::size_t PendingKeys() { return state.keys.size(); }
 
 }  // namespace headless
 
@@ -107,13 +88,9 @@ int StartGraphics() {
   return state.graphicsResult;
 }
 
-void CloseGraphics() {
-  state.graphicsOpen = false;
-}
+void CloseGraphics() { state.graphicsOpen = false; }
 
-std::string GraphicsErrorText(int /*result*/) {
-  return state.graphicsError;
-}
+std::string GraphicsErrorText(int /*result*/) { return state.graphicsError; }
 
 bool KeyWaiting() {
   if (headless::KeyDue()) return true;
@@ -133,9 +110,7 @@ std::uint8_t ReadKeyCode() {
   return code;
 }
 
-void ToneOn(int hertz) {
-  state.tones.push_back({state.now, hertz, 0});
-}
+void ToneOn(int hertz) { state.tones.push_back({state.now, hertz, 0}); }
 
 void ToneOff() {
   if (!state.tones.empty() && state.tones.back().lengthMs == 0) {
@@ -147,9 +122,7 @@ void Pause(int milliseconds) {
   headless::AdvanceTo(state.now + static_cast<headless::Millis>(milliseconds));
 }
 
-std::uint64_t MonotonicMilliseconds() {
-  return state.now;
-}
+std::uint64_t MonotonicMilliseconds() { return state.now; }
 
 int ClockSeconds() {
   headless::AdvanceTo(state.now + state.pollStep);
