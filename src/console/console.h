@@ -73,8 +73,14 @@ void CloseGraphics();
 std::string GraphicsErrorText(int result);
 
 // ---- keyboard ----
-// True while a key, or the scan code of an extended key, is waiting.
+// True while a key, or the scan code of an extended key, is waiting. When
+// nothing has happened since its last call (no key, no WakeMainFlow), it first
+// waits a few milliseconds at most for either, so that a loop that polls it
+// costs next to no CPU and still sees a key or a received byte at once.
 bool KeyWaiting();
+// Any thread: something the main flow shows has arrived (a received byte); ends
+// a wait of KeyWaiting early. Never blocks.
+void WakeMainFlow() noexcept;
 // The next key character, waiting for one if needed; an extended key comes as 0,
 // and the next call returns its scan code at once.
 std::uint8_t ReadKeyCode();

@@ -11,6 +11,7 @@ namespace spectro {
 
 Framebuffer framebuffer{};
 DrawCounts drawCounts{};
+DirtyTiles dirtyTiles{};
 FillPattern solidPattern{};
 
 namespace {
@@ -18,6 +19,20 @@ namespace {
 HorizontalAlign horizontalAlign = HorizontalAlign::Centre;
 
 constexpr int kCellSize = 8;
+
+// Marks the tiles of a box (corners in any order) as changed; clipped.
+void MarkDirty(int x1, int y1, int x2, int y2) {
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), SCREEN_WIDTH - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), SCREEN_HEIGHT - 1);
+  if (left > right || top > bottom) return;
+  for (int row = top / TILE_HEIGHT; row <= bottom / TILE_HEIGHT; ++row) {
+    for (int column = left / TILE_WIDTH; column <= right / TILE_WIDTH; ++column) {
+      dirtyTiles.set(static_cast<std::size_t>(row * TILE_COLUMNS + column));
+    }
+  }
+}
 
 inline void PutPixel(int x, int y, Colour colour) {
   if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
@@ -29,12 +44,11 @@ inline void PutPixel(int x, int y, Colour colour) {
 void ResetFramebuffer() {
   framebuffer.fill(BLACK);
   drawCounts = {};
+  dirtyTiles.set();
   horizontalAlign = HorizontalAlign::Centre;
 }
 
-FillPattern CurrentFillPattern() {
-  return SOLID_FILL;
-}
+FillPattern CurrentFillPattern() { return SOLID_FILL; }
 
 void FillBox(int x1, int y1, int x2, int y2, const FillPattern& pattern, Colour colour) {
   ++drawCounts.fills;
@@ -43,6 +57,7 @@ void FillBox(int x1, int y1, int x2, int y2, const FillPattern& pattern, Colour 
   const int top = std::max(y1, 0);
   const int bottom = std::min(y2, SCREEN_HEIGHT - 1);
   const auto paint = static_cast<std::uint8_t>(colour);
+  if (left <= right && top <= bottom) MarkDirty(left, top, right, bottom);
   for (int y = top; y <= bottom; ++y) {
     const std::uint8_t rowBits = pattern[static_cast<std::size_t>(y % 8)];
     std::uint8_t* row = &framebuffer[static_cast<std::size_t>(y * SCREEN_WIDTH)];
@@ -55,6 +70,7 @@ void FillBox(int x1, int y1, int x2, int y2, const FillPattern& pattern, Colour 
 
 void DrawLine(int x1, int y1, int x2, int y2, Colour colour) {
   ++drawCounts.lines;
+  MarkDirty(x1, y1, x2, y2);
   // Bresenham over the longer axis, both end points included.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -83,6 +99,7 @@ void DrawText(int x, int y, std::string_view text, Colour colour) {
   const int count = static_cast<int>(text.size());
   int left = horizontalAlign == HorizontalAlign::Left ? x : x - (kCellSize / 2) * count;
   const int top = y - kCellSize / 2;  // vertically centred: rows y - 4 .. y + 3
+  if (count > 0) MarkDirty(left, top, left + kCellSize * count - 1, top + kCellSize - 1);
   for (char c : text) {
     const Glyph& glyph = font8x8[static_cast<unsigned char>(c)];
     for (int row = 0; row < kCellSize; ++row) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "console/console.h"
@@ -25,7 +26,20 @@ struct DrawCounts {
 // Every FillBox, DrawLine and DrawText adds one, whether or not it painted a pixel.
 extern DrawCounts drawCounts;
 
-// Framebuffer black, counts zero, alignment centred: the state of a fresh screen.
+// The screen in tiles of 16 x 14 pixels, 40 across and 25 down; a tile is dirty
+// once a drawing call touched it, until the binding has shown it. A binding can
+// then show just what changed.
+inline constexpr int TILE_WIDTH = 16;
+inline constexpr int TILE_HEIGHT = 14;
+inline constexpr int TILE_COLUMNS = SCREEN_WIDTH / TILE_WIDTH;
+inline constexpr int TILE_ROWS = SCREEN_HEIGHT / TILE_HEIGHT;
+static_assert(TILE_COLUMNS * TILE_WIDTH == SCREEN_WIDTH &&
+              TILE_ROWS * TILE_HEIGHT == SCREEN_HEIGHT);
+using DirtyTiles = std::bitset<TILE_COLUMNS * TILE_ROWS>;
+extern DirtyTiles dirtyTiles;
+
+// Framebuffer black, counts zero, alignment centred, every tile dirty: the state
+// of a fresh screen.
 void ResetFramebuffer();
 
 // RGB of each colour index, 0xRRGGBB (the EGA default palette).

@@ -24,6 +24,4 @@ add_library(spectro_console_headless OBJECT console/headless/headless_console.cp
 target_link_libraries(spectro_console_headless PUBLIC spectro_logic)
 spectro_warnings(spectro_console_headless)
 
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/sdl/CMakeLists.txt)  # TEMP while the binding is written
-  add_subdirectory(console/sdl)
-endif()
+add_subdirectory(console/sdl)

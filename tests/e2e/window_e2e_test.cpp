@@ -46,9 +46,7 @@ class WindowE2eTest : public ::testing::Test {
   PseudoTerminal serial_;
 };
 
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 RgbImage HeadlessStartupScreen() {
   LoadProgram();

@@ -32,9 +32,7 @@ XServer::XServer() {
   display_ = ":" + number;
 }
 
-XServer::~XServer() {
-  Stop(server_);
-}
+XServer::~XServer() { Stop(server_); }
 
 std::string XdoTool(const XServer& server, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/env", server.DisplayEnv(), "/usr/bin/xdotool"};

@@ -138,5 +138,25 @@ TEST_F(DrawingTest, EverythingIsClippedToTheScreen) {
   EXPECT_EQ(CountColour(WHITE), 0);
 }
 
+// The binding shows only what changed: each call marks the tiles it touched.
+TEST_F(DrawingTest, DrawingMarksTheTilesItTouches) {
+  dirtyTiles.reset();
+  DrawLine(66, 280, 66, 270, YELLOW);         // one column, rows 270..280: tile row 19 and 20
+  FillBox(700, 0, 800, 10, SOLID_FILL, RED);  // off the screen
+  FillBox(20, 20, 10, 30, SOLID_FILL, RED);   // empty
+  DirtyTiles expected;
+  expected.set(19 * TILE_COLUMNS + 4);
+  expected.set(20 * TILE_COLUMNS + 4);
+  EXPECT_EQ(dirtyTiles, expected);
+
+  dirtyTiles.reset();
+  SetTextAlign(HorizontalAlign::Left, VerticalAlign::Centre);
+  DrawText(30, 10, "ab", WHITE);  // columns 30..45, rows 6..13
+  expected.reset();
+  expected.set(0 * TILE_COLUMNS + 1);
+  expected.set(0 * TILE_COLUMNS + 2);
+  EXPECT_EQ(dirtyTiles, expected);
+}
+
 }  // namespace
 }  // namespace spectro::test

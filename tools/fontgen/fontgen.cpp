@@ -41,8 +41,10 @@ bool CodePageToUnicode(std::array<char32_t, 256>& table) {
       iconv_close(cd);
       return false;
     }
-    table[static_cast<std::size_t>(code)] = static_cast<char32_t>(
-        out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24));
+    // UTF-32LE: least significant byte first.
+    const std::uint32_t value = std::uint32_t{out[0]} | std::uint32_t{out[1]} << 8 |
+                                std::uint32_t{out[2]} << 16 | std::uint32_t{out[3]} << 24;
+    table[static_cast<std::size_t>(code)] = static_cast<char32_t>(value);
   }
   iconv_close(cd);
   for (std::size_t code = 0; code < kControlSymbols.size(); ++code) {

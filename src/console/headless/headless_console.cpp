@@ -101,6 +101,10 @@ bool KeyWaiting() {
   return headless::KeyDue();
 }
 
+// Bytes are delivered on the main thread, between the steps of the main flow:
+// there is no wait to end.
+void WakeMainFlow() noexcept {}
+
 std::uint8_t ReadKeyCode() {
   if (state.keys.empty()) throw headless::Stopped{state.now};
   headless::AdvanceTo(state.keys.front().atMs);

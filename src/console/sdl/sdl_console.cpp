@@ -1,0 +1,283 @@
+// The screen of the SDL binding: the window, starting and closing it, and
+// presenting the framebuffer in it.
+#include "console/sdl/sdl_console.h"
+
+#include <SDL.h>
+
+#include <errno.h>  // program_invocation_short_name
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/framebuffer.h"
+#include "console/sdl/picture_scaler.h"
+#include "console/sdl/screen_geometry.h"
+#include "console/sdl/sdl_internal.h"
+
+namespace spectro {
+namespace {
+
+// What StartGraphics returns.
+constexpr int kStarted = 0;
+constexpr int kNoDisplay = 1;
+constexpr int kNoWindow = 2;
+constexpr int kNoSurface = 3;
+
+constexpr int kMostPresentsPerSecond = 60;
+constexpr auto kFrameInterval =
+    std::chrono::nanoseconds(std::chrono::seconds(1)) / kMostPresentsPerSecond;
+
+constexpr int kBytesPerPixel = 4;
+constexpr Uint8 kBarShade = 0;  // the bars around the picture are black
+constexpr PixelRect kWholeScreen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+
+// The window's own surface takes the picture: the scaling is ours and touches
+// only the pixels of what changed, so a measurement that changes a few bars a
+// frame costs next to nothing to show, also without a graphics card.
+struct Screen {
+  SDL_Window* window = nullptr;
+  SDL_Surface* staging = nullptr;            // 32-bit pixels for windows of another depth
+  PixelSize shownSize;                       // the window surface last presented into
+  std::vector<std::uint16_t> sourceColumns;  // for that size's picture
+  Framebuffer shown{};                       // what the window shows
+  sdl::Clock::time_point lastPresent{};
+};
+Screen screen;
+
+std::string startFailure;  // SDL's reason for the last failed start, on one line
+
+std::string OneLine(const char* text) {
+  std::string line = text;
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
+}
+
+void DestroyScreen() {
+  if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
+  if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
+  screen = {};
+}
+
+int FailStart(int result) {
+  startFailure = OneLine(SDL_GetError());
+  DestroyScreen();
+  SDL_Quit();
+  return result;
+}
+
+// SDL's drivers that draw nowhere, its fallbacks when there is no display.
+bool DrawsNowhere(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Without XDG_RUNTIME_DIR no Wayland compositor can be found, and trying one
+// puts a complaint of libwayland's on stderr.
+bool WaylandReachable() {
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return (runtimeDir != nullptr && *runtimeDir != '\0') ||
+         std::getenv("WAYLAND_SOCKET") != nullptr || (display != nullptr && *display == '/');
+}
+
+// The video drivers for SDL to try, in its own order: those that show a
+// window, so that no display means no start.
+std::string DisplayDrivers() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    if (DrawsNowhere(driver) || (driver == "wayland" && !WaylandReachable())) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  }
+  return drivers;
+}
+
+// Video on the drivers that show a window; on the one SDL_VIDEODRIVER names
+// when set (offscreen, say, for measurements).
+bool StartVideo() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_Init(SDL_INIT_VIDEO) == 0;
+  const std::string drivers = DisplayDrivers();
+  if (!drivers.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    // When none of them works SDL names the whole list; say it as SDL would
+    // have without the list.
+    if (SDL_GetError() != drivers + " not available") return false;
+  }
+  SDL_SetError("No available video device");
+  return false;
+}
+
+PixelSize UsableDesktopSize() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {};
+  return {usable.w, usable.h};
+}
+
+WindowColours ColoursOf(const SDL_PixelFormat* format) {
+  WindowColours colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] =
+        SDL_MapRGB(format, static_cast<Uint8>(EGA_PALETTE[i] >> 16),
+                   static_cast<Uint8>(EGA_PALETTE[i] >> 8), static_cast<Uint8>(EGA_PALETTE[i]));
+  }
+  return colours;
+}
+
+// The surface to scale into: the window's own when it has 32-bit pixels, else a
+// staging surface of the same size that is then blitted over.
+SDL_Surface* TargetFor(SDL_Surface* window) {
+  if (window->format->BytesPerPixel == kBytesPerPixel) return window;
+  if (screen.staging == nullptr || screen.staging->w != window->w ||
+      screen.staging->h != window->h) {
+    if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
+    screen.staging =
+        SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, SDL_PIXELFORMAT_XRGB8888);
+  }
+  return screen.staging;
+}
+
+// Whether a region of the framebuffer differs from what the window shows; a
+// redraw that painted the same pixels again needs no present.
+bool RegionChanged(const PixelRect& region) {
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
+    if (std::memcmp(&framebuffer[start], &screen.shown[start],
+                    static_cast<std::size_t>(region.width)) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void RememberShown(const PixelRect& region) {
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
+    std::memcpy(&screen.shown[start], &framebuffer[start], static_cast<std::size_t>(region.width));
+  }
+}
+
+void Present(bool whole) {
+  // Frames are counted from the start of a present, so their rate does not
+  // drop by the time a present takes.
+  screen.lastPresent = sdl::Clock::now();
+  SDL_Surface* window = SDL_GetWindowSurface(screen.window);
+  if (window == nullptr) return;
+  SDL_Surface* target = TargetFor(window);
+  if (target == nullptr) return;
+  const PixelSize size{window->w, window->h};
+  if (size != screen.shownSize) whole = true;  // a new surface holds nothing yet
+  const PixelRect picture = PictureRect(size);
+  if (whole) screen.sourceColumns = SourceColumns(picture);
+  std::vector<PixelRect> regions =
+      whole ? std::vector<PixelRect>{kWholeScreen} : DirtyRegions(dirtyTiles);
+  dirtyTiles.reset();
+  if (!whole) std::erase_if(regions, [](const PixelRect& r) { return !RegionChanged(r); });
+  if (regions.empty()) return;
+  for (const PixelRect& region : regions)
+    RememberShown(region);
+
+  if (whole)
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, kBarShade, kBarShade, kBarShade));
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  const WindowColours colours = ColoursOf(target->format);
+  const auto pitch = static_cast<std::size_t>(target->pitch / kBytesPerPixel);
+  std::vector<SDL_Rect> changed;
+  for (const PixelRect& region : regions) {
+    ScaleRegion(framebuffer, colours, picture, screen.sourceColumns, region,
+                static_cast<std::uint32_t*>(target->pixels), pitch);
+    const PixelRect rect = WindowRectOf(region, picture);
+    changed.push_back({rect.x, rect.y, rect.width, rect.height});
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (target != window) {
+    for (SDL_Rect rect : changed)
+      SDL_BlitSurface(target, &rect, window, &rect);
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(screen.window);
+  } else if (!changed.empty()) {
+    SDL_UpdateWindowSurfaceRects(screen.window, changed.data(), static_cast<int>(changed.size()));
+  }
+  screen.shownSize = size;
+  sdl::TracePresent();
+}
+
+bool Changed() { return dirtyTiles.any(); }
+
+}  // namespace
+
+int StartGraphics() {
+  if (screen.window != nullptr) return kStarted;
+  startFailure.clear();
+  // The binding catches the quit signals itself, in StartInput.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface straight from the display server: a renderer behind it
+  // would load a whole software GL stack when there is no graphics card.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!StartVideo()) return FailStart(kNoDisplay);
+
+  const PixelSize size = InitialWindowSize(UsableDesktopSize());
+  screen.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (screen.window == nullptr) return FailStart(kNoWindow);
+  if (SDL_GetWindowSurface(screen.window) == nullptr) return FailStart(kNoSurface);
+
+  sdl::StartInput();
+  sdl::OpenPresentTrace();
+  sdl::OpenTone();
+  Present(true);
+  return kStarted;
+}
+
+void CloseGraphics() {
+  if (screen.window == nullptr) return;
+  sdl::CloseTone();
+  sdl::StopInput();
+  sdl::ClosePresentTrace();
+  DestroyScreen();
+  SDL_Quit();
+}
+
+std::string GraphicsErrorText(int result) {
+  if (result == kStarted) return {};
+  return "cannot start the graphics: " + (startFailure.empty() ? "unknown reason" : startFailure);
+}
+
+void PresentNow() {
+  if (screen.window != nullptr) Present(true);
+}
+
+namespace sdl {
+
+SDL_Window* Window() { return screen.window; }
+
+void PresentIfDue(Clock::time_point now) {
+  if (screen.window == nullptr || !Changed()) return;
+  if (now - screen.lastPresent >= kFrameInterval) Present(false);
+}
+
+Clock::time_point NextPresentDue() {
+  if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
+  return screen.lastPresent + kFrameInterval;
+}
+
+void ToggleFullScreen() {
+  const bool fullScreen = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  const Uint32 mode = fullScreen ? 0U : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(screen.window, mode);  // the resize that follows presents
+}
+
+}  // namespace sdl
+}  // namespace spectro

@@ -1,0 +1,254 @@
+// The keyboard, the window's events and the quit signals of the SDL binding,
+// and the waits that keep the window alive: KeyWaiting, ReadKeyCode, Pause.
+#include <SDL.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <span>
+#include <thread>
+
+#include "console/console.h"
+#include "console/font.h"
+#include "console/sdl/key_queue.h"
+#include "console/sdl/sdl_console.h"
+#include "console/sdl/sdl_internal.h"
+#include "console/sdl/sdl_keys.h"
+#include "console/sdl/utf8.h"
+#include "core/program.h"
+
+namespace spectro {
+namespace {
+
+using sdl::Clock;
+
+// The longest a wait blocks before it looks at the quit signals again.
+constexpr auto kLongestWait = std::chrono::milliseconds(50);
+// How long KeyWaiting waits when nothing has happened since its last call: the
+// acquisition monitor calls it four times a pass, so a quiet pass takes about
+// one frame.
+constexpr auto kQuietPollWait = std::chrono::milliseconds(4);
+
+// WakeMainFlow's event: at most one is queued at a time.
+std::atomic<Uint32> wakeEventType{0};
+std::atomic<bool> wakeQueued{false};
+// Set by WakeMainFlow and by every event handled; KeyWaiting takes it.
+std::atomic<bool> somethingHappened{false};
+
+KeyQueue keyQueue;
+bool leftAltHeld = false;     // as of the latest key event; Alt+key types no text
+bool presentPending = false;  // the window was exposed or resized
+
+constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kQuitSignals.size()> previousActions{};
+bool quitSignalsCaught = false;
+volatile std::sig_atomic_t quitSignalled = 0;
+
+void OnQuitSignal(int /*signal*/) { quitSignalled = 1; }
+
+void CatchQuitSignals() {
+  quitSignalled = 0;
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
+    sigaction(kQuitSignals[i], &action, &previousActions[i]);
+  quitSignalsCaught = true;
+}
+
+void ReleaseQuitSignals() {
+  if (!quitSignalsCaught) return;
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
+    sigaction(kQuitSignals[i], &previousActions[i], nullptr);
+  quitSignalsCaught = false;
+}
+
+bool LeftAltIn(Uint16 modifiers) { return (modifiers & KMOD_LALT) != 0; }
+
+void QueueText(const char* text) {
+  for (char32_t character : DecodeUtf8(text)) {
+    const std::uint8_t code = UnicodeToCodePage(character);
+    if (code != 0) PushKey(keyQueue, std::span(&code, 1));  // characters the PC lacks are dropped
+  }
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& event) {
+  leftAltHeld = LeftAltIn(event.keysym.mod);
+  const TranslatedKey key = TranslateKey(event.keysym.sym, event.keysym.mod);
+  const bool repeat = event.repeat != 0;
+  switch (key.action) {
+    case KeyAction::Queue:
+      PushKey(keyQueue, std::span(key.codes.data(), key.count));
+      break;
+    case KeyAction::SaveScreen:
+      if (!repeat) sdl::SaveScreenshot();
+      break;
+    case KeyAction::ToggleFullScreen:
+      if (!repeat) sdl::ToggleFullScreen();
+      break;
+    case KeyAction::AwaitText:
+    case KeyAction::Ignore:
+      break;
+  }
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Shutdown();
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      presentPending = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Alt may have gone up in another window.
+      leftAltHeld = LeftAltIn(static_cast<Uint16>(SDL_GetModState()));
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  somethingHappened = true;
+  if (wakeEventType != 0 && event.type == wakeEventType) {
+    wakeQueued = false;
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      Shutdown();
+    case SDL_KEYDOWN:
+      HandleKeyDown(event.key);
+      break;
+    case SDL_KEYUP:
+      leftAltHeld = LeftAltIn(event.key.keysym.mod);
+      break;
+    case SDL_TEXTINPUT:
+      if (!leftAltHeld) QueueText(event.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      presentPending = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// Shutdown is called here, outside any SDL callback, on the main thread.
+void HandlePendingEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1)
+    HandleEvent(event);
+  if (quitSignalled != 0) Shutdown();
+  if (presentPending) {
+    presentPending = false;
+    PresentNow();
+  }
+}
+
+int MillisecondsUntil(Clock::time_point wakeUp, Clock::time_point now) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wakeUp - now).count());
+}
+
+// Handles the window's events until `deadline`, or until a key is queued when
+// `untilKey`, presenting each change when it is due.
+void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
+  for (;;) {
+    HandlePendingEvents();
+    if (untilKey && !KeyQueueEmpty(keyQueue)) return;
+    const Clock::time_point now = Clock::now();
+    sdl::PresentIfDue(now);
+    if (now >= deadline) return;
+    const Clock::time_point wakeUp =
+        std::min({deadline, sdl::NextPresentDue(), now + kLongestWait});
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, MillisecondsUntil(wakeUp, now)) == 1) HandleEvent(event);
+  }
+}
+
+}  // namespace
+
+bool KeyWaiting() {
+  if (sdl::Window() == nullptr) return !KeyQueueEmpty(keyQueue);
+  HandlePendingEvents();
+  const Clock::time_point now = Clock::now();
+  sdl::PresentIfDue(now);
+  if (!KeyQueueEmpty(keyQueue)) return true;
+  if (somethingHappened.exchange(false)) return false;
+  // Nothing since the last call: wait a little for a key, a byte or the frame.
+  const Clock::time_point wakeUp = std::min(now + kQuietPollWait, sdl::NextPresentDue());
+  SDL_Event event;
+  if (wakeUp > now && SDL_WaitEventTimeout(&event, MillisecondsUntil(wakeUp, now)) == 1) {
+    HandleEvent(event);
+    HandlePendingEvents();
+  }
+  sdl::PresentIfDue(Clock::now());
+  return !KeyQueueEmpty(keyQueue);
+}
+
+void WakeMainFlow() noexcept {
+  somethingHappened = true;
+  if (wakeEventType == 0 || wakeQueued.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEventType;
+  if (SDL_PushEvent(&event) != 1) wakeQueued = false;
+}
+
+std::uint8_t ReadKeyCode() {
+  if (KeyQueueEmpty(keyQueue)) {
+    if (sdl::Window() != nullptr) {
+      HandleEventsUntil(Clock::time_point::max(), true);
+    } else {
+      // Without a window no key can come; wait as the keyboard would.
+      for (;;)
+        std::this_thread::sleep_for(kLongestWait);
+    }
+  }
+  return PopKeyCode(keyQueue);
+}
+
+void Pause(int milliseconds) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  if (sdl::Window() != nullptr) {
+    HandleEventsUntil(deadline, false);
+  } else {
+    std::this_thread::sleep_until(deadline);
+  }
+}
+
+namespace sdl {
+
+void StartInput() {
+  if (wakeEventType == 0) {
+    const Uint32 registered = SDL_RegisterEvents(1);
+    if (registered != static_cast<Uint32>(-1)) wakeEventType = registered;
+  }
+  wakeQueued = false;
+  keyQueue = {};
+  leftAltHeld = false;
+  presentPending = false;
+  CatchQuitSignals();
+  SDL_StartTextInput();
+}
+
+void StopInput() {
+  wakeEventType = 0;
+  SDL_StopTextInput();
+  ReleaseQuitSignals();
+}
+
+}  // namespace sdl
+}  // namespace spectro

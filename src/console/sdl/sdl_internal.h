@@ -1,0 +1,50 @@
+// What the files of the SDL binding share among themselves, and nobody else.
+// Thread: the main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+
+namespace spectro::sdl {
+
+using Clock = std::chrono::steady_clock;  // monotonic
+
+// ---- the screen (sdl_console.cpp) ----
+// The window while the screen is open, else null.
+SDL_Window* Window();
+// Presents when the framebuffer changed since the last present and a frame
+// (1/60 s) has passed since then, so that presents never come faster.
+void PresentIfDue(Clock::time_point now);
+// When the pending change is due to be presented; Clock::time_point::max()
+// when nothing changed.
+Clock::time_point NextPresentDue();
+// Between a window and desktop full screen.
+void ToggleFullScreen();
+
+// ---- keys, window events, quit signals (sdl_input.cpp) ----
+// At StartGraphics, after SDL_Init: the key queue empty, text input on, and
+// SIGINT, SIGTERM and SIGHUP caught (they replace whatever SDL installed).
+void StartInput();
+// At CloseGraphics: text input off, the signals handled as before StartInput.
+void StopInput();
+
+// ---- the speaker (sdl_tone.cpp) ----
+// Opens the audio device, silent; without one the tone stays silent and
+// nothing is reported.
+void OpenTone();
+void CloseTone();
+
+// ---- the presentation trace for benchmarks (present_trace.cpp) ----
+// Opens the file SPECTRO_TRACE_FILE names, if it names one and it opens.
+void OpenPresentTrace();
+void ClosePresentTrace();
+// Appends "present <ns>\n", <ns> from CLOCK_MONOTONIC, when the trace is open.
+void TracePresent();
+
+// ---- PrintScreen (sdl_screenshot.cpp) ----
+// Saves the framebuffer as screen-YYYYMMDD-HHMMSS.png in the current directory;
+// one line to stderr when it cannot.
+void SaveScreenshot();
+
+}  // namespace spectro::sdl
