@@ -1,5 +1,6 @@
 # The commands a user runs; everything below configures with CMake into build/.
-#   make demo   build and start the program
+#   make demo   build and start the program, with the instrument simulator on a
+#               pseudo-terminal as its serial device
 #   make test   build and run every test: plain, address+undefined, thread sanitizer, fuzz
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
 #   make bench  build and run the benchmarks
@@ -24,7 +25,7 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	./$(BUILD)/spectro_com2
+	@scripts/demo.sh $(BUILD)
 
 test: deps test-plain test-asan test-tsan
 
@@ -35,7 +36,7 @@ test-asan: deps
 	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSPECTRO_SANITIZE="address;undefined" -DSPECTRO_FUZZ=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && $(CTEST)
+	cd $(BUILD)/asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp $(CTEST)
 
 test-tsan: deps
 	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

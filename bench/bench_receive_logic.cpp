@@ -38,15 +38,9 @@ void Run(benchmark::State& state, bool live, bool readout) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_LiveCounting(benchmark::State& state) {
-  Run(state, true, false);
-}
-void BM_ReadoutWords(benchmark::State& state) {
-  Run(state, true, true);
-}
-void BM_Idle(benchmark::State& state) {
-  Run(state, false, false);
-}
+void BM_LiveCounting(benchmark::State& state) { Run(state, true, false); }
+void BM_ReadoutWords(benchmark::State& state) { Run(state, true, true); }
+void BM_Idle(benchmark::State& state) { Run(state, false, false); }
 
 BENCHMARK(BM_LiveCounting);
 BENCHMARK(BM_ReadoutWords);

@@ -1,20 +1,22 @@
 #include <array>
+#include <atomic>
 
 #include "console/console.h"
 
 namespace spectro {
 namespace {
 
-std::array<InterruptHandler, 256> vectors{};
+// Atomic: the serial reader thread looks up the port's handler for every byte.
+std::array<std::atomic<InterruptHandler>, 256> vectors{};
 
 }  // namespace
 
 InterruptHandler GetInterruptVector(int number) {
-  return vectors[static_cast<std::size_t>(number & 0xFF)];
+  return vectors[static_cast<std::size_t>(number & 0xFF)].load();
 }
 
 void SetInterruptVector(int number, InterruptHandler handler) {
-  vectors[static_cast<std::size_t>(number & 0xFF)] = handler;
+  vectors[static_cast<std::size_t>(number & 0xFF)].store(handler);
 }
 
 }  // namespace spectro

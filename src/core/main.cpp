@@ -1,5 +1,3 @@
 #include "core/program.h"
 
-int main() {
-  return spectro::RunProgram();
-}
+int main() { return spectro::RunProgram(); }

@@ -5,7 +5,10 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/key_loop.h"
+#include "link/port_io.h"
+#include "link/serial_port.h"
 #include "screen/layout.h"
+#include "screen/panel.h"
 #include "screen/plot.h"
 
 namespace spectro {
@@ -15,8 +18,11 @@ namespace {
 // and the program ends with a line of failure text.
 void StartUp() {
   ClearRunFlags();
+  receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
+  OpenSerialPort();
   const int graphicsResult = StartGraphics();
   if (graphicsResult != 0) {
+    CloseSerialPort();
     std::fprintf(stderr, "%s\n", GraphicsErrorText(graphicsResult).c_str());
     throw ProgramExit{EXIT_GRAPHICS_FAILED};
   }
@@ -24,6 +30,8 @@ void StartUp() {
   DrawScreenLayout();
   SetStartupValues();
   RedrawSpectrum();
+  // An operator started from a desktop never sees stderr.
+  if (SerialPortOpenFailed()) ShowError("rs232 open error", messageLine);
 }
 
 }  // namespace
@@ -38,6 +46,7 @@ int RunProgram() {
 }
 
 void Shutdown() {
+  CloseSerialPort();
   CloseGraphics();
   throw ProgramExit{EXIT_AFTER_SHUTDOWN};
 }

@@ -51,8 +51,6 @@ class ShortString {
   std::array<char, kCapacity> chars_{};
 };
 
-constexpr ShortString operator+(ShortString a, std::string_view b) {
-  return a.Append(b);
-}
+constexpr ShortString operator+(ShortString a, std::string_view b) { return a.Append(b); }
 
 }  // namespace spectro

@@ -18,12 +18,8 @@ void Toggle(bool& active, Panel& button) {
 
 }  // namespace
 
-void ToggleMarker1() {
-  Toggle(marker1Active, mark1Button);
-}
-void ToggleMarker2() {
-  Toggle(marker2Active, mark2Button);
-}
+void ToggleMarker1() { Toggle(marker1Active, mark1Button); }
+void ToggleMarker2() { Toggle(marker2Active, mark2Button); }
 
 void MoveMarkers(std::int16_t delta) {
   int first = marker1;

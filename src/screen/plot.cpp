@@ -16,9 +16,7 @@ constexpr Colour kMarker1Colour = LIGHT_MAGENTA;
 constexpr Colour kMarker2Colour = LIGHT_GREEN;
 constexpr int kFirstBarChannel = 2;
 
-std::size_t Index(int channel) {
-  return static_cast<std::size_t>(channel);
-}
+std::size_t Index(int channel) { return static_cast<std::size_t>(channel); }
 
 void DrawMarkerLine(int channel, Colour colour) {
   const int x = ChannelColumn(channel);

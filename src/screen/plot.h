@@ -14,9 +14,7 @@ inline constexpr int PLOT_TOP_ROW = 25;    // the row a bar of height 255 reache
 inline constexpr int MAX_BAR_HEIGHT = 255;
 
 // Screen column of channel c (1 to 256).
-constexpr int ChannelColumn(int channel) {
-  return 2 * channel + 62;
-}
+constexpr int ChannelColumn(int channel) { return 2 * channel + 62; }
 
 // Recomputes the bar heights from `spectrum` and `zoom`, repaints the bars whose
 // height changed, then calls DrawMarkers.

@@ -4,6 +4,8 @@
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
 #include "core/program.h"
+#include "link/headless/serial_script.h"
+#include "link/serial_port.h"
 #include "screen/layout.h"
 
 namespace spectro::test {
@@ -14,6 +16,8 @@ void LoadProgram() {
   ResetFramebuffer();
   solidPattern = {};
   headless::ResetConsole();
+  ResetSerialPort();
+  headless::ResetSerialScript();
 }
 
 int RunLoadedProgram() {

@@ -1,0 +1,20 @@
+#include "link/port_constants.h"
+#include "link/port_io.h"
+#include "link/receive_logic.h"
+#include "link/serial_port.h"
+#include "link/uart_registers.h"
+
+namespace spectro {
+
+void ReceiveInterrupt() {
+  // The status first: its error bits belong to the byte about to be read.
+  const std::uint8_t lineStatus = PortRead(static_cast<std::uint16_t>(PORT_BASE + UART_LSR));
+  IoDelay();
+  const std::uint8_t data = PortRead(static_cast<std::uint16_t>(PORT_BASE + UART_RBR));
+  IoDelay();
+  ProcessReceivedByte(lineStatus, data);
+  PortWrite(PIC_COMMAND_PORT, PIC_EOI);
+  IoDelay();
+}
+
+}  // namespace spectro

@@ -1,0 +1,49 @@
+// The serial port for the life of the program: set-up, release, sending a byte
+// and the receive interrupt, written against the port model (port_io.h).
+//
+// Lifecycle: OpenSerialPort once at start-up, before the graphics start;
+// CloseSerialPort at Shutdown, or on the failure path of start-up. From the end
+// of OpenSerialPort until CloseSerialPort, ReceiveInterrupt runs for every byte
+// received, on the receive thread. Threads: everything here but
+// ReceiveInterrupt from the main flow only.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace spectro {
+
+// The handler found on the port's vector before start-up replaced it.
+extern InterruptHandler savedVector;
+// The 8259 mask register as found at start-up.
+extern std::uint8_t savedPicMask;
+
+// Programs the UART for 1200 baud, 8 data bits, no parity, 1 stop bit, DTR on
+// and RTS off, takes up the serial device with that line, installs
+// ReceiveInterrupt and lets the port's interrupt through. A device that cannot
+// be had is reported on stderr and leaves the port without a line.
+void OpenSerialPort();
+
+// Switches the port's interrupt off, masks its 8259 input, stops the delivery of
+// bytes and gives the device back, then puts the saved vector back. LCR, MCR and
+// the divisor stay as set: DTR stays on.
+void CloseSerialPort();
+
+// Writes `value` to the transmitter at once; when the line status read after it
+// shows an overrun or a break (a byte the device did not take shows as an
+// overrun), shows "rs232 write error" on the message line.
+void SendByte(std::uint8_t value);
+
+// True when the last OpenSerialPort could not take up the serial device.
+bool SerialPortOpenFailed();
+
+// The port's receive interrupt: line status, data byte, the byte logic, end of
+// interrupt. Runs only as the handler on the port's vector.
+void ReceiveInterrupt();
+
+// Back to the load-time state, for in-process runs of the program: saved
+// vector and mask 0, the port's vector empty, the port model and device reset.
+void ResetSerialPort();
+
+}  // namespace spectro

@@ -1,0 +1,25 @@
+// What the tty serial device shows of itself, for tests. The device itself is
+// reached through serial_device.h. Any thread.
+//
+// The device is the path in the environment variable SPECTRO_DEVICE, else the
+// build's PORT_DEFAULT_DEVICE. A reader thread delivers what it receives. When
+// the device fails while open (a hang-up or an I/O error: a USB adapter pulled
+// out, a pseudo-terminal whose master closed), `lineError` is set once, and the
+// thread tries the same path with the same line every REOPEN_INTERVAL_MS,
+// sleeping in between, until the device is back.
+#pragma once
+
+#include <cstdint>
+
+namespace spectro {
+
+inline constexpr int REOPEN_INTERVAL_MS = 500;
+
+// Successful opens since the device was reset, the reopens after a failure
+// included.
+std::uint32_t SerialDeviceOpenCount();
+
+// True while the device is open and has not failed.
+bool SerialDeviceConnected();
+
+}  // namespace spectro

@@ -1,0 +1,234 @@
+// The serial port on a real pseudo-terminal through the tty device: the line
+// the kernel is given, exclusive use, discarded old input, received bytes with
+// their status, bytes held back while the port is masked, sending, and a device
+// that cannot be opened or goes away.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/acquisition_state.h"
+#include "link/port_io.h"
+#include "link/serial_port.h"
+#include "link/tty/tty_device.h"
+#include "screen/layout.h"
+#include "support/process.h"
+#include "support/pseudo_terminal.h"
+#include "support/state_fixture.h"
+#include "tty_fixture.h"
+
+namespace spectro::test {
+namespace {
+
+using std::chrono::seconds;
+
+const ShortString kWriteError = "rs232 write error";
+
+void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Bytes waiting to be read on `fd`.
+int Waiting(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+class TtyDeviceTest : public TtyTest {
+ protected:
+  void SetUp() override {
+    TtyTest::SetUp();
+    pty_ = std::make_unique<PseudoTerminal>();
+    UseDevice(pty_->slavePath());
+  }
+  std::unique_ptr<PseudoTerminal> pty_;
+};
+
+struct FlagCase {
+  const char* name;
+  tcflag_t termios::*field;
+  tcflag_t bits;
+  bool set;
+  friend void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TtyLineTest : public TtyDeviceTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(TtyLineTest, LineIsSetUpAsTheRegistersSay) {
+  OpenSerialPort();
+  ASSERT_FALSE(SerialPortOpenFailed());
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty_->master(), &t), 0);  // a master reads its slave's settings
+  const FlagCase& c = GetParam();
+  EXPECT_EQ((t.*c.field & c.bits) == c.bits, c.set) << std::oct << (t.*c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, TtyLineTest,
+    ::testing::Values(FlagCase{"EightDataBits", &termios::c_cflag, CS8, true},
+                      FlagCase{"NoParity", &termios::c_cflag, PARENB, false},
+                      FlagCase{"OneStopBit", &termios::c_cflag, CSTOPB, false},
+                      FlagCase{"ReceiverOn", &termios::c_cflag, CREAD, true},
+                      FlagCase{"CarrierIgnored", &termios::c_cflag, CLOCAL, true},
+                      FlagCase{"NoHardwareFlowControl", &termios::c_cflag, CRTSCTS, false},
+                      FlagCase{"DtrKeptAtClose", &termios::c_cflag, HUPCL, false},
+                      FlagCase{"NoSoftwareFlowControl", &termios::c_iflag, IXON, false},
+                      FlagCase{"NoSoftwareFlowControlIn", &termios::c_iflag, IXOFF, false},
+                      FlagCase{"ErrorsMarked", &termios::c_iflag, PARMRK | INPCK, true},
+                      FlagCase{"ErrorsNotIgnored", &termios::c_iflag, IGNPAR, false},
+                      FlagCase{"BreaksNotIgnored", &termios::c_iflag, IGNBRK, false},
+                      FlagCase{"BreaksNoSignal", &termios::c_iflag, BRKINT, false},
+                      FlagCase{"EighthBitKept", &termios::c_iflag, ISTRIP, false},
+                      FlagCase{"NoCarriageReturnMapping", &termios::c_iflag, ICRNL, false},
+                      FlagCase{"NotCanonical", &termios::c_lflag, ICANON, false},
+                      FlagCase{"NoEcho", &termios::c_lflag, ECHO, false},
+                      FlagCase{"NoSignals", &termios::c_lflag, ISIG, false},
+                      FlagCase{"NoOutputProcessing", &termios::c_oflag, OPOST, false}),
+    CaseName());
+
+TEST_F(TtyDeviceTest, LineRunsAt1200Baud) {
+  OpenSerialPort();
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty_->master(), &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B1200);
+  EXPECT_EQ(cfgetispeed(&t), B1200);
+}
+
+TEST_F(TtyDeviceTest, DeviceIsHeldExclusively) {
+  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  OpenSerialPort();
+  int exclusive = 0;
+  EXPECT_EQ(ioctl(own, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  close(own);
+}
+
+TEST_F(TtyDeviceTest, InputThatWaitedBeforeIsDiscarded) {
+  WriteAll(pty_->master(), {'a', 'b', 'c'});
+  OpenSerialPort();
+  acquiring = true;
+  WriteAll(pty_->master(), {'d'});
+  ASSERT_TRUE(WaitFor([] { return spectrum['d' + 1].load() == 1; }, seconds(10)));
+  EXPECT_EQ(bytesDelivered.load(), 1u);
+  EXPECT_EQ(spectrum['a' + 1].load(), 0);
+}
+
+// A pseudo-terminal marks no errors, but it doubles a data 0xFF all the same.
+TEST_F(TtyDeviceTest, MarkedLookingBytesArriveAsCleanData) {
+  OpenSerialPort();
+  acquiring = true;
+  WriteAll(pty_->master(), {0xFF, 0x00, 0x00, 0xFF, 0xFF});
+  ASSERT_TRUE(WaitFor([] { return bytesDelivered.load() == 5; }, seconds(10)));
+  EXPECT_EQ(spectrum[256].load(), 3);
+  EXPECT_EQ(spectrum[1].load(), 2);
+  EXPECT_FALSE(lineError.load());
+}
+
+TEST_F(TtyDeviceTest, BytesWaitWhileMaskedAndNoneIsDropped) {
+  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  OpenSerialPort();
+  acquiring = true;
+  PortWrite(0x21, 0xFF);
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 200; ++i)
+    bytes.push_back(static_cast<std::uint8_t>(i));
+  WriteAll(pty_->master(), bytes);
+  // The reader has taken them from the kernel and waits at the closed gate.
+  ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 0; }, seconds(10)));
+  EXPECT_EQ(bytesDelivered.load(), 0u);
+  PortWrite(0x21, 0xB0);
+  ASSERT_TRUE(WaitFor([] { return bytesDelivered.load() == 200; }, seconds(10)));
+  for (std::size_t c = 1; c <= 200; ++c)
+    ASSERT_EQ(spectrum[c].load(), 1) << "channel " << c;
+  close(own);
+}
+
+TEST_F(TtyDeviceTest, ReleaseStopsTheReader) {
+  OpenSerialPort();
+  acquiring = true;
+  CloseSerialPort();
+  EXPECT_FALSE(SerialDeviceConnected());
+  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  WriteAll(pty_->master(), {'x'});
+  std::uint8_t got = 0;
+  EXPECT_TRUE(WaitFor([&] { return read(own, &got, 1) == 1; }, seconds(10)));
+  EXPECT_EQ(got, 'x') << "the byte was left for whoever opens the line next";
+  EXPECT_EQ(bytesDelivered.load(), 0u);
+  EXPECT_EQ(spectrum['x' + 1].load(), 0);
+  close(own);
+}
+
+TEST_F(TtyDeviceTest, SentBytesReachTheLine) {
+  OpenSerialPort();
+  SendByte(0xF5);
+  SendByte(90);
+  std::vector<std::uint8_t> got;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::uint8_t buffer[16];
+        pollfd p{pty_->master(), POLLIN, 0};
+        if (poll(&p, 1, 0) == 1) {
+          const ssize_t n = read(pty_->master(), buffer, sizeof buffer);
+          if (n > 0) got.insert(got.end(), buffer, buffer + n);
+        }
+        return got.size() >= 2;
+      },
+      seconds(10)));
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{0xF5, 90}));
+  EXPECT_NE(messageLine.caption, kWriteError);
+}
+
+TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
+  OpenSerialPort();
+  ASSERT_TRUE(SerialDeviceConnected());
+  pty_.reset();  // the master closes: the slave hangs up
+  ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
+  EXPECT_FALSE(SerialDeviceConnected());
+  SendByte(0x37);
+  EXPECT_EQ(messageLine.caption, kWriteError);
+}
+
+struct OpenFailure {
+  const char* name;
+  const char* device;
+  const char* reason;
+  friend void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
+};
+
+class TtyOpenFailureTest : public TtyTest, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(TtyOpenFailureTest, OneLineNamesTheDeviceAndTheReason) {
+  UseDevice(GetParam().device);
+  ::testing::internal::CaptureStderr();
+  OpenSerialPort();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("cannot open serial device ") +
+                                                          GetParam().device + ": " +
+                                                          GetParam().reason + "\n");
+  EXPECT_TRUE(SerialPortOpenFailed());
+  SendByte(0x37);
+  EXPECT_EQ(messageLine.caption, kWriteError);
+  CloseSerialPort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TtyOpenFailureTest,
+                         ::testing::Values(OpenFailure{"Missing", "/nonexistent/spectro-tty",
+                                                       "No such file or directory"},
+                                           OpenFailure{"NotATerminal", "/dev/null",
+                                                       "not a terminal device"}),
+                         CaseName());
+
+}  // namespace
+}  // namespace spectro::test
