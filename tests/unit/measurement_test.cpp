@@ -5,6 +5,7 @@
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
 #include "measure/acquisition_monitor.h"
+#include "link/headless/serial_script.h"
 #include "measure/live_measurement.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
@@ -137,6 +138,59 @@ TEST_F(MeasurementTest, SecondsMissedWhileTheMainFlowWasHeldAreAdded) {
   EXPECT_EQ(spectrum[0].load(), (since + 60000) / 1000);
   EXPECT_EQ(spectrum[0].load(), countedBefore + 60);
   EXPECT_EQ(exposField.caption, LabelledNumber("Expos=", spectrum[0].load(), 6));
+}
+
+// Bytes that come while the exposure is asked for, or while the start waits for
+// the clock, are not counted; those after it are, each in its channel.
+TEST_F(MeasurementTest, OnlyBytesAfterTheStartAreCounted) {
+  const Millis typed = StartMeasurement(1000, "5");
+  const Millis countingBegins = (typed / 1000 + 1) * 1000;
+  headless::ScheduleSerialByte(1100, 0x10);                // during the prompt
+  headless::ScheduleSerialByte(typed + 60, 0x10);          // while waiting for the clock
+  headless::ScheduleSerialByte(countingBegins - 10, 0x10);
+  headless::ScheduleSerialByte(countingBegins + 100, 0x20);  // counted
+  headless::ScheduleSerialByte(countingBegins + 200, 0x20);
+  headless::ScheduleSerialByte(countingBegins + 300, 0xFF);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(spectrum[0x11].load(), 0);
+  EXPECT_EQ(spectrum[0x21].load(), 2);
+  EXPECT_EQ(spectrum[256].load(), 1);
+  EXPECT_EQ(sumField.caption, ShortString("Sum=       3"));
+  EXPECT_EQ(spectrum[0].load(), 5);
+}
+
+// The first error of a run is shown, once, with one beep; a later overflow in
+// the same run is not; the stop then keeps the error on the message line.
+TEST_F(MeasurementTest, LineErrorIsShownOnceAndHidesALaterOverflow) {
+  const Millis typed = StartMeasurement(1000, "0");
+  const Millis counting = (typed / 1000 + 1) * 1000;
+  headless::ScheduleSerialByte(counting + 500, 0x33, LSR_DATA_READY | LSR_FRAMING_ERROR);
+  headless::ScheduleSerialByte(counting + 900, 0x34, LSR_DATA_READY | LSR_OVERRUN_ERROR);
+  const std::vector<std::uint8_t> flood(65536, 0x40);
+  headless::ScheduleSerialBytes(counting + 1500, flood, 0);
+  ScheduleExtendedKey(counting + 3000, SCAN_F3);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(messageLine.caption, ShortString("  ")) << "the error is still shown";
+  EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
+  EXPECT_TRUE(countOverflow.load());
+  EXPECT_EQ(spectrum[0x41].load(), 65535);
+  EXPECT_EQ(spectrum[0x34].load(), 1) << "a byte with an error is counted all the same";
+  EXPECT_EQ(CountBeeps(), 2) << "the error's beep and the stop's";
+  EXPECT_FALSE(measButton.pressed);
+}
+
+TEST_F(MeasurementTest, OverflowIsShownOnceWithTwoBeeps) {
+  const Millis typed = StartMeasurement(1000, "0");
+  const Millis counting = (typed / 1000 + 1) * 1000;
+  const std::vector<std::uint8_t> flood(65537, 0x7F);
+  headless::ScheduleSerialBytes(counting + 500, flood, 0);
+  headless::ScheduleSerialBytes(counting + 1500, std::vector<std::uint8_t>(10, 0x7F), 0);
+  ScheduleExtendedKey(counting + 3000, SCAN_F3);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(spectrum[0x80].load(), 65535);
+  EXPECT_EQ(CountBeeps(), 3) << "two for the overflow, one for the stop";
+  EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
+  EXPECT_EQ(count1Field.caption, ShortString("Count1=    0"));
 }
 
 TEST(ExposureText, OnlyWholeNumbersCount) {
