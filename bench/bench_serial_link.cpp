@@ -16,8 +16,8 @@
 #include "core/acquisition_state.h"
 #include "link/port_io.h"
 #include "link/serial_port.h"
-#include "sim_process.h"
 #include "support/process.h"
+#include "support/sim_process.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
+#include "support/sim_process.h"
 #include "support/state_fixture.h"
 
 namespace spectro::test {

@@ -17,8 +17,8 @@
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "link/tty/tty_device.h"
-#include "sim_process.h"
 #include "support/process.h"
+#include "support/sim_process.h"
 #include "tty_fixture.h"
 
 namespace spectro::test {

@@ -4,8 +4,8 @@
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
-#include "measure/acquisition_monitor.h"
 #include "link/headless/serial_script.h"
+#include "measure/acquisition_monitor.h"
 #include "measure/live_measurement.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
@@ -145,8 +145,8 @@ TEST_F(MeasurementTest, SecondsMissedWhileTheMainFlowWasHeldAreAdded) {
 TEST_F(MeasurementTest, OnlyBytesAfterTheStartAreCounted) {
   const Millis typed = StartMeasurement(1000, "5");
   const Millis countingBegins = (typed / 1000 + 1) * 1000;
-  headless::ScheduleSerialByte(1100, 0x10);                // during the prompt
-  headless::ScheduleSerialByte(typed + 60, 0x10);          // while waiting for the clock
+  headless::ScheduleSerialByte(1100, 0x10);        // during the prompt
+  headless::ScheduleSerialByte(typed + 60, 0x10);  // while waiting for the clock
   headless::ScheduleSerialByte(countingBegins - 10, 0x10);
   headless::ScheduleSerialByte(countingBegins + 100, 0x20);  // counted
   headless::ScheduleSerialByte(countingBegins + 200, 0x20);

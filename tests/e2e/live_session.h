@@ -1,0 +1,63 @@
+// The real program in its window under a private X server, connected to the
+// instrument simulator over a pseudo-terminal, played with xdotool and watched
+// through PrintScreen pictures. Real time: every wait is for a condition.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/short_string.h"
+#include "screen/panel.h"
+#include "support/png_image.h"
+#include "support/sim_process.h"
+#include "support/x_server.h"
+
+namespace spectro::test {
+
+inline constexpr auto kE2ePatience = std::chrono::seconds(30);
+
+class LiveSession {
+ public:
+  // Starts the simulator with `simOptions`, then `program` (a path) on its line
+  // in a fresh directory, and waits for the window.
+  explicit LiveSession(const std::vector<std::string>& simOptions,
+                       const std::string& program = SPECTRO_PROGRAM_DIR "/spectro_com2");
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  // xdotool key names, one after the other ("F3", "Return", "Escape").
+  void Keys(const std::vector<std::string>& keys);
+  // Characters, typed a few a second as an operator would.
+  void Type(const std::string& text);
+
+  // A PrintScreen picture of the screen as it is now.
+  std::optional<RgbImage> Screenshot();
+  // Waits until a picture of the screen passes `test`.
+  bool WaitForScreen(const std::function<bool(const RgbImage&)>& test,
+                     std::chrono::milliseconds timeout = kE2ePatience);
+  // Waits until the screen shows `text` in `panel` as ShowText draws it.
+  bool WaitForText(const Panel& panel, const ShortString& text,
+                   std::chrono::milliseconds timeout = kE2ePatience);
+  // The program's exit code after Esc.
+  std::optional<int> End();
+
+  SimProcess& sim() { return sim_; }
+  const std::string& directory() const { return dir_; }
+
+ private:
+  XServer x_;
+  SimProcess sim_;
+  std::string dir_;
+  ChildProcess program_;
+  int pictures_ = 0;
+};
+
+// Whether `picture` shows `text` in `panel` exactly as ShowText draws it there,
+// in the panel's own colours.
+bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text);
+
+}  // namespace spectro::test

@@ -1,0 +1,48 @@
+// A live measurement with the real program against the instrument simulator:
+// every event the simulator sends while counting is on is counted.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "core/program.h"
+#include "core/text_format.h"
+#include "e2e/live_session.h"
+#include "screen/layout.h"
+#include "support/program_harness.h"
+
+namespace spectro::test {
+namespace {
+
+class MeasurementE2eTest : public ::testing::Test {
+ protected:
+  // The panels' places and colours, from a headless start-up.
+  void SetUp() override {
+    LoadProgram();
+    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+  }
+};
+
+TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
+  constexpr int kEvents = 150;
+  LiveSession session({"--hold", "--rate", "100", "--events", std::to_string(kEvents)});
+  session.Keys({"F3"});
+  session.Type("6");
+  session.Keys({"Return"});
+  ASSERT_TRUE(session.WaitForText(messageLine, "Exposition = 6 sec"));
+  // Counting is on once the first second has been counted.
+  ASSERT_TRUE(session.WaitForScreen([](const RgbImage& screen) {
+    return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
+  }));
+  session.sim().Signal(SIGUSR1);  // the events start now, and take about 1.5 s
+  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), kE2ePatience));
+  ASSERT_TRUE(session.WaitForText(messageLine, "Measurement terminated"));
+  const auto screen = session.Screenshot();
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_TRUE(PanelShows(*screen, sumField, LabelledNumber("Sum=", kEvents, 8)));
+  // The pass that counted the last second ended the measurement: no redraw after it.
+  EXPECT_TRUE(PanelShows(*screen, exposField, LabelledNumber("Expos:", 6, 6)));
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+}  // namespace
+}  // namespace spectro::test
