@@ -24,6 +24,21 @@ void BM_FullScreenPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenPresent)->Unit(benchmark::kMicrosecond);
 
+// What a measurement shows in most frames: a bar one pixel taller and the
+// readouts of the counts and the sum.
+void BM_TypicalFramePresent(benchmark::State& state) {
+  spectro::PresentNow();
+  spectro::Colour colour = spectro::YELLOW;
+  for (auto _ : state) {
+    colour = colour == spectro::YELLOW ? spectro::BLUE : spectro::YELLOW;
+    spectro::DrawLine(300, 280, 300, 200, colour);
+    spectro::FillBox(270, 293, 370, 303, spectro::SOLID_FILL, colour);
+    spectro::FillBox(14, 293, 114, 303, spectro::SOLID_FILL, colour);
+    spectro::PresentDue();
+  }
+}
+BENCHMARK(BM_TypicalFramePresent)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

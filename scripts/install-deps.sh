@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev libfreetype-dev fonts-pc xvfb xdotool
+  libsdl2-dev libx11-dev libpng-dev libfreetype-dev fonts-pc xvfb xdotool
 )
 
 missing=()

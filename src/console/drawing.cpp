@@ -12,6 +12,7 @@ namespace spectro {
 Framebuffer framebuffer{};
 DrawCounts drawCounts{};
 DirtyTiles dirtyTiles{};
+std::uint64_t framebufferStamp = 0;
 FillPattern solidPattern{};
 
 namespace {
@@ -45,6 +46,7 @@ void ResetFramebuffer() {
   framebuffer.fill(BLACK);
   drawCounts = {};
   dirtyTiles.set();
+  framebufferStamp = 0;
   horizontalAlign = HorizontalAlign::Centre;
 }
 

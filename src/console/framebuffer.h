@@ -38,6 +38,12 @@ static_assert(TILE_COLUMNS * TILE_WIDTH == SCREEN_WIDTH &&
 using DirtyTiles = std::bitset<TILE_COLUMNS * TILE_ROWS>;
 extern DirtyTiles dirtyTiles;
 
+// A count the program keeps with the picture, for measuring how soon what it
+// shows reaches the screen: the acquisition monitor sets it to the number of
+// bytes received before each redraw of the plot; the SDL binding's trace
+// reports it with each present.
+extern std::uint64_t framebufferStamp;
+
 // Framebuffer black, counts zero, alignment centred, every tile dirty: the state
 // of a fresh screen.
 void ResetFramebuffer();

@@ -2,8 +2,10 @@
 
 #include "console/beep.h"
 #include "console/console.h"
+#include "console/framebuffer.h"
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
+#include "link/port_io.h"
 #include "measure/live_measurement.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
@@ -58,6 +60,7 @@ void MonitorAcquisition() {
     if (KeyWaiting()) return;
     if (CountExposureSeconds()) return;
     if (KeyWaiting()) return;
+    framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
     if (KeyWaiting()) return;
     if (countOverflow && reportArmed) {

@@ -30,10 +30,12 @@ std::vector<fs::path> Pictures(const std::string& dir) {
 
 }  // namespace
 
-LiveSession::LiveSession(const std::vector<std::string>& simOptions, const std::string& program)
+LiveSession::LiveSession(const std::vector<std::string>& simOptions,
+                         const std::vector<std::string>& programEnv, const std::string& program)
     : sim_(simOptions), dir_(MakeDirectory()) {
   SpawnOptions options;
   options.setEnv = {x_.DisplayEnv(), "SPECTRO_DEVICE=" + sim_.path()};
+  options.setEnv.insert(options.setEnv.end(), programEnv.begin(), programEnv.end());
   options.workingDirectory = dir_;
   program_ = Spawn({program}, options);
   const std::string name = fs::path(program).filename().string();

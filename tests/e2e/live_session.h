@@ -22,8 +22,10 @@ inline constexpr auto kE2ePatience = std::chrono::seconds(30);
 class LiveSession {
  public:
   // Starts the simulator with `simOptions`, then `program` (a path) on its line
-  // in a fresh directory, and waits for the window.
+  // in a fresh directory, with `programEnv` (NAME=VALUE) added to its
+  // environment, and waits for the window.
   explicit LiveSession(const std::vector<std::string>& simOptions,
+                       const std::vector<std::string>& programEnv = {},
                        const std::string& program = SPECTRO_PROGRAM_DIR "/spectro_com2");
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
@@ -46,6 +48,7 @@ class LiveSession {
   std::optional<int> End();
 
   SimProcess& sim() { return sim_; }
+  ChildProcess& program() { return program_; }
   const std::string& directory() const { return dir_; }
 
  private:

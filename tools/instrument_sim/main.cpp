@@ -60,7 +60,13 @@ class Simulator {
         raw_(std::move(raw)),
         held_(options.hold) {
     if (!held_) nextArrival_ = Now() + static_cast<Nanos>(Interval());
+    if (!options.timesFile.empty()) times_ = std::fopen(options.timesFile.c_str(), "w");
   }
+  ~Simulator() {
+    if (times_ != nullptr) std::fclose(times_);
+  }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
 
   // Runs until SIGTERM or SIGINT arrives on `signals`.
   void Run(int signals) {
@@ -238,8 +244,11 @@ class Simulator {
   }
 
   void CountLive(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
       ++sent_[live_[liveSent_ + i]];
+      if (times_ != nullptr) std::fprintf(times_, "%" PRId64 "\n", lastSend_);
+    }
+    if (times_ != nullptr) std::fflush(times_);
     liveSent_ += n;
     eventsSent_ += n;
     if (!options_.unpaced) nextArrival_ += static_cast<Nanos>(Interval());
@@ -266,6 +275,7 @@ class Simulator {
   std::uint64_t eventsAtReport_ = 0;
   Nanos lastSend_ = -BYTE_TIME;
   Nanos nextArrival_ = 0;
+  std::FILE* times_ = nullptr;
 };
 
 // SIGTERM, SIGINT and SIGUSR1 arrive on a descriptor; SIGPIPE is ignored.

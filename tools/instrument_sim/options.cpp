@@ -60,6 +60,8 @@ const char* UsageText() {
          "Output:\n"
          "  --histogram FILE  write the events sent per channel into FILE at the end,\n"
          "                    one line \"channel count\" for each of the 256 channels\n"
+         "  --times FILE      write the CLOCK_MONOTONIC time in nanoseconds at which\n"
+         "                    each live event was handed to the line, one a line\n"
          "  --help            this text\n"
          "\n"
          "Commands: 0x37 starts the transfer of the stored spectrum (257 words, high\n"
@@ -110,6 +112,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
       options.rawFile = value;
     } else if (name == "--histogram" && value != nullptr) {
       options.histogramFile = value;
+    } else if (name == "--times" && value != nullptr) {
+      options.timesFile = value;
     } else {
       ok = false;
     }

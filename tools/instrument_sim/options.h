@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::size_t> ffffWord;  // data word sent as 0xFFFF
   std::string rawFile;                  // bytes sent as they are, before any live event
   std::string histogramFile;            // events per channel, written at the end
+  std::string timesFile;                // the monotonic time each live event was sent
 };
 
 // Fills `options` from the command line. Returns false after writing the

@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 
+#include "console/framebuffer.h"
 #include "console/sdl/sdl_internal.h"
 
 namespace spectro::sdl {
@@ -18,7 +20,8 @@ namespace {
 
 constexpr mode_t kTraceFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr std::string_view kTraceWord = "present ";
+constexpr std::string_view kPresentWord = "present";
+constexpr std::string_view kKeyWord = "key";
 
 int traceFile = -1;
 
@@ -36,20 +39,36 @@ void ClosePresentTrace() {
   traceFile = -1;
 }
 
-void TracePresent() {
+namespace {
+
+void WriteTraceLine(std::string_view word, std::initializer_list<std::int64_t> numbers) {
   if (traceFile < 0) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::int64_t nanoseconds =
-      std::int64_t{now.tv_sec} * kNanosecondsPerSecond + std::int64_t{now.tv_nsec};
-  std::array<char, 40> line{};
-  char* end = std::copy(kTraceWord.begin(), kTraceWord.end(), line.begin());
-  end = std::to_chars(end, line.end() - 1, nanoseconds).ptr;
+  std::array<char, 96> line{};
+  char* end = std::copy(word.begin(), word.end(), line.begin());
+  for (const std::int64_t number : numbers) {
+    *end++ = ' ';
+    end = std::to_chars(end, line.end() - 1, number).ptr;
+  }
   *end++ = '\n';
   // One write per line, so each line is whole in the file at once; a failed
   // write only loses a line of the trace.
   [[maybe_unused]] const ssize_t written =
       ::write(traceFile, line.data(), static_cast<std::size_t>(end - line.data()));
 }
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * kNanosecondsPerSecond + std::int64_t{now.tv_nsec};
+}
+
+}  // namespace
+
+void TracePresent(std::uint64_t keysRead) {
+  WriteTraceLine(kPresentWord, {MonotonicNanoseconds(), static_cast<std::int64_t>(keysRead),
+                                static_cast<std::int64_t>(framebufferStamp)});
+}
+
+void TraceKey() { WriteTraceLine(kKeyWord, {MonotonicNanoseconds()}); }
 
 }  // namespace spectro::sdl

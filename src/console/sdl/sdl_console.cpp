@@ -30,10 +30,6 @@ constexpr int kNoDisplay = 1;
 constexpr int kNoWindow = 2;
 constexpr int kNoSurface = 3;
 
-constexpr int kMostPresentsPerSecond = 60;
-constexpr auto kFrameInterval =
-    std::chrono::nanoseconds(std::chrono::seconds(1)) / kMostPresentsPerSecond;
-
 constexpr int kBytesPerPixel = 4;
 constexpr Uint8 kBarShade = 0;  // the bars around the picture are black
 constexpr PixelRect kWholeScreen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
@@ -47,7 +43,7 @@ struct Screen {
   PixelSize shownSize;                       // the window surface last presented into
   std::vector<std::uint16_t> sourceColumns;  // for that size's picture
   Framebuffer shown{};                       // what the window shows
-  sdl::Clock::time_point lastPresent{};
+  sdl::Clock::time_point lastPresent{};      // also in lastPresentStart, for other threads
 };
 Screen screen;
 
@@ -171,6 +167,7 @@ void Present(bool whole) {
   // Frames are counted from the start of a present, so their rate does not
   // drop by the time a present takes.
   screen.lastPresent = sdl::Clock::now();
+  sdl::lastPresentStart = screen.lastPresent;
   SDL_Surface* window = SDL_GetWindowSurface(screen.window);
   if (window == nullptr) return;
   SDL_Surface* target = TargetFor(window);
@@ -210,7 +207,7 @@ void Present(bool whole) {
     SDL_UpdateWindowSurfaceRects(screen.window, changed.data(), static_cast<int>(changed.size()));
   }
   screen.shownSize = size;
-  sdl::TracePresent();
+  sdl::TracePresent(sdl::KeysRead());
 }
 
 bool Changed() { return dirtyTiles.any(); }
@@ -259,18 +256,24 @@ void PresentNow() {
   if (screen.window != nullptr) Present(true);
 }
 
+void PresentDue() {
+  if (screen.window != nullptr && Changed()) Present(false);
+}
+
 namespace sdl {
+
+std::atomic<Clock::time_point> lastPresentStart{};
 
 SDL_Window* Window() { return screen.window; }
 
 void PresentIfDue(Clock::time_point now) {
   if (screen.window == nullptr || !Changed()) return;
-  if (now - screen.lastPresent >= kFrameInterval) Present(false);
+  if (now - screen.lastPresent >= sdl::kFrameInterval) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
   if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
-  return screen.lastPresent + kFrameInterval;
+  return screen.lastPresent + sdl::kFrameInterval;
 }
 
 void ToggleFullScreen() {

@@ -9,5 +9,8 @@ namespace spectro {
 // however recently it was last shown. The console services present on their
 // own; this is for measuring what one full-screen present costs.
 void PresentNow();
+// Shows what changed since the last present, as the console services do, but
+// at once, however recently the last present was.
+void PresentDue();
 
 }  // namespace spectro

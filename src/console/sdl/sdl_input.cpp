@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/font.h"
+#include "console/sdl/display_wait.h"
 #include "console/sdl/key_queue.h"
 #include "console/sdl/sdl_console.h"
 #include "console/sdl/sdl_internal.h"
@@ -31,17 +32,29 @@ constexpr auto kLongestWait = std::chrono::milliseconds(50);
 // How long KeyWaiting waits when nothing has happened since its last call: the
 // acquisition monitor calls it four times a pass, so a quiet pass takes about
 // one frame.
-constexpr auto kQuietPollWait = std::chrono::milliseconds(4);
+constexpr auto kQuietPollWait = std::chrono::milliseconds(5);
 
-// WakeMainFlow's event: at most one is queued at a time.
+// After something happened (an event, a WakeMainFlow), KeyWaiting does not wait
+// for this many calls: one pass of the acquisition monitor, so that its redraw
+// shows the news at once.
+constexpr int kBusyPolls = 4;
+std::atomic<int> busyPolls{0};
+
+// The display is looked at no more often than this while the main flow polls
+// without waiting; a key is then seen within a millisecond.
+constexpr auto kDisplayLookInterval = std::chrono::milliseconds(1);
+Clock::time_point lastDisplayLook{};
+
+// WakeMainFlow's event, pushed only while KeyWaiting waits; at most one queued.
 std::atomic<Uint32> wakeEventType{0};
 std::atomic<bool> wakeQueued{false};
-// Set by WakeMainFlow and by every event handled; KeyWaiting takes it.
-std::atomic<bool> somethingHappened{false};
+std::atomic<bool> waitingForNews{false};
 
 KeyQueue keyQueue;
-bool leftAltHeld = false;     // as of the latest key event; Alt+key types no text
-bool presentPending = false;  // the window was exposed or resized
+std::uint64_t keysRead = 0;    // for the presentation trace
+bool scanCodeFollows = false;  // the last code read was the 0 of an extended key
+bool leftAltHeld = false;      // as of the latest key event; Alt+key types no text
+bool presentPending = false;   // the window was exposed or resized
 
 constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, kQuitSignals.size()> previousActions{};
@@ -73,7 +86,7 @@ bool LeftAltIn(Uint16 modifiers) { return (modifiers & KMOD_LALT) != 0; }
 void QueueText(const char* text) {
   for (char32_t character : DecodeUtf8(text)) {
     const std::uint8_t code = UnicodeToCodePage(character);
-    if (code != 0) PushKey(keyQueue, std::span(&code, 1));  // characters the PC lacks are dropped
+    if (code != 0 && PushKey(keyQueue, std::span(&code, 1))) sdl::TraceKey();  // others are dropped
   }
 }
 
@@ -83,7 +96,7 @@ void HandleKeyDown(const SDL_KeyboardEvent& event) {
   const bool repeat = event.repeat != 0;
   switch (key.action) {
     case KeyAction::Queue:
-      PushKey(keyQueue, std::span(key.codes.data(), key.count));
+      if (PushKey(keyQueue, std::span(key.codes.data(), key.count))) sdl::TraceKey();
       break;
     case KeyAction::SaveScreen:
       if (!repeat) sdl::SaveScreenshot();
@@ -118,7 +131,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  somethingHappened = true;
+  busyPolls = kBusyPolls;
   if (wakeEventType != 0 && event.type == wakeEventType) {
     wakeQueued = false;
     return;
@@ -146,10 +159,17 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Shutdown is called here, outside any SDL callback, on the main thread.
+// Shutdown is called here, outside any SDL callback, on the main thread. The
+// display is asked for events only when it may have sent some: polling for
+// keys hundreds of times a second then costs no reads of its connection.
 void HandlePendingEvents() {
+  const Clock::time_point now = Clock::now();
+  if (now - lastDisplayLook >= kDisplayLookInterval) {
+    lastDisplayLook = now;
+    if (sdl::DisplayMayHaveEvents()) SDL_PumpEvents();
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1)
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
     HandleEvent(event);
   if (quitSignalled != 0) Shutdown();
   if (presentPending) {
@@ -186,20 +206,37 @@ bool KeyWaiting() {
   const Clock::time_point now = Clock::now();
   sdl::PresentIfDue(now);
   if (!KeyQueueEmpty(keyQueue)) return true;
-  if (somethingHappened.exchange(false)) return false;
-  // Nothing since the last call: wait a little for a key, a byte or the frame.
-  const Clock::time_point wakeUp = std::min(now + kQuietPollWait, sdl::NextPresentDue());
-  SDL_Event event;
-  if (wakeUp > now && SDL_WaitEventTimeout(&event, MillisecondsUntil(wakeUp, now)) == 1) {
-    HandleEvent(event);
-    HandlePendingEvents();
+  if (busyPolls > 0) {
+    --busyPolls;
+    return false;
   }
+  // Nothing lately: wait a little for a key, a byte or the frame.
+  const Clock::time_point wakeUp = std::min(now + kQuietPollWait, sdl::NextPresentDue());
+  waitingForNews = true;
+  if (busyPolls == 0 && wakeUp > now) {
+    if (sdl::WaitForDisplayOrWake(wakeUp - now) == sdl::WaitEnd::DisplayEvents) {
+      lastDisplayLook = {};  // events came: take them at once
+      HandlePendingEvents();
+    } else {
+      lastDisplayLook = Clock::now();  // the wait itself looked at the display
+    }
+  }
+  waitingForNews = false;
   sdl::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
 
 void WakeMainFlow() noexcept {
-  somethingHappened = true;
+  busyPolls = kBusyPolls;
+  // Only a main flow that waits needs waking, and only when the news could be
+  // presented at once: otherwise its own wait, never longer than kQuietPollWait,
+  // ends before the next frame is due, and the news is shown in that frame all
+  // the same.
+  if (!waitingForNews) return;
+  if (Clock::now() - sdl::lastPresentStart.load() < sdl::kFrameInterval - kQuietPollWait) return;
+  // An SDL event, where the display wait has no fast path, costs a trip
+  // through the display server.
+  if (sdl::WakeDisplayWait()) return;
   if (wakeEventType == 0 || wakeQueued.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -216,7 +253,10 @@ std::uint8_t ReadKeyCode() {
         std::this_thread::sleep_for(kLongestWait);
     }
   }
-  return PopKeyCode(keyQueue);
+  const std::uint8_t code = PopKeyCode(keyQueue);
+  if (!scanCodeFollows) ++keysRead;
+  scanCodeFollows = !scanCodeFollows && code == KEY_EXTENDED;
+  return code;
 }
 
 void Pause(int milliseconds) {
@@ -231,12 +271,15 @@ void Pause(int milliseconds) {
 
 namespace sdl {
 
+std::uint64_t KeysRead() { return keysRead; }
+
 void StartInput() {
   if (wakeEventType == 0) {
     const Uint32 registered = SDL_RegisterEvents(1);
     if (registered != static_cast<Uint32>(-1)) wakeEventType = registered;
   }
   wakeQueued = false;
+  sdl::StartDisplayWait(sdl::Window());
   keyQueue = {};
   leftAltHeld = false;
   presentPending = false;
@@ -246,6 +289,7 @@ void StartInput() {
 
 void StopInput() {
   wakeEventType = 0;
+  sdl::StopDisplayWait();
   SDL_StopTextInput();
   ReleaseQuitSignals();
 }

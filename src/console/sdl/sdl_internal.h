@@ -4,13 +4,20 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace spectro::sdl {
 
 using Clock = std::chrono::steady_clock;  // monotonic
 
 // ---- the screen (sdl_console.cpp) ----
+// About 60 presents a second at most: a frame of 16 ms, so that a change that
+// just missed a present is still shown within 17 ms.
+inline constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// When the last present began; any thread may read it.
+extern std::atomic<Clock::time_point> lastPresentStart;
 // The window while the screen is open, else null.
 SDL_Window* Window();
 // Presents when the framebuffer changed since the last present and a frame
@@ -39,8 +46,13 @@ void CloseTone();
 // Opens the file SPECTRO_TRACE_FILE names, if it names one and it opens.
 void OpenPresentTrace();
 void ClosePresentTrace();
-// Appends "present <ns>\n", <ns> from CLOCK_MONOTONIC, when the trace is open.
-void TracePresent();
+// When the trace is open, appends "present <ns> <keys> <stamp>" for a present:
+// the time from CLOCK_MONOTONIC, the keys the program has read so far, and
+// framebufferStamp (what the picture shows); and "key <ns>" for a key queued.
+void TracePresent(std::uint64_t keysRead);
+void TraceKey();
+// The keys the program has taken with ReadKeyCode, an extended key counting once.
+std::uint64_t KeysRead();
 
 // ---- PrintScreen (sdl_screenshot.cpp) ----
 // Saves the framebuffer as screen-YYYYMMDD-HHMMSS.png in the current directory;

@@ -80,9 +80,17 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
 
 }  // namespace
 
-void ToneOn(int hertz) { toneHertz.store(std::max(hertz, 0), std::memory_order_relaxed); }
+// The device plays only while a tone sounds: a silent device would keep SDL's
+// audio thread making buffers of silence the whole time.
+void ToneOn(int hertz) {
+  toneHertz.store(std::max(hertz, 0), std::memory_order_relaxed);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+}
 
-void ToneOff() { toneHertz.store(0, std::memory_order_relaxed); }
+void ToneOff() {
+  toneHertz.store(0, std::memory_order_relaxed);
+  if (device != 0) SDL_PauseAudioDevice(device, 1);
+}
 
 namespace sdl {
 
@@ -99,9 +107,14 @@ void OpenTone() {
   wanted.callback = FillBuffer;
   SDL_AudioSpec obtained{};
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) return;
-  deviceRate.store(obtained.freq, std::memory_order_relaxed);
-  SDL_PauseAudioDevice(device, 0);  // plays silence until ToneOn
+  if (device == 0) {
+    // No device: give the audio layer up, with whatever it keeps running (a
+    // thread that watches for sound cards being plugged in).
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted = false;
+    return;
+  }
+  deviceRate.store(obtained.freq, std::memory_order_relaxed);  // opened paused: silent
 }
 
 void CloseTone() {

@@ -116,9 +116,12 @@ void ReadLoop() {
       LoseDevice();
       continue;
     }
-    const long long counted = TtyOverrunCount(device.fd);
-    if (counted > overruns) NoteOverrun(decoder);
-    overruns = counted;
+    // A device without error counters (a pseudo-terminal) is not asked again.
+    if (overruns >= 0) {
+      const long long counted = TtyOverrunCount(device.fd);
+      if (counted > overruns) NoteOverrun(decoder);
+      overruns = counted;
+    }
     const std::size_t decoded =
         DecodeMarkedInput(decoder, {input.data(), static_cast<std::size_t>(n)}, bytes);
     for (std::size_t i = 0; i < decoded; ++i) {

@@ -1,0 +1,81 @@
+#include "console/sdl/display_wait.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace spectro::sdl {
+namespace {
+
+Display* x11 = nullptr;  // the X connection, when the window is on X11
+int displayFd = -1;
+std::atomic<int> wakeFd{-1};
+
+void DrainWakeups() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(wakeFd.load(), &count, sizeof count);
+}
+
+}  // namespace
+
+void StartDisplayWait(SDL_Window* window) {
+  StopDisplayWait();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return;
+  x11 = info.info.x11.display;
+  displayFd = ConnectionNumber(x11);
+  wakeFd = fd;
+}
+
+void StopDisplayWait() {
+  const int fd = wakeFd.exchange(-1);
+  if (fd >= 0) ::close(fd);
+  x11 = nullptr;
+  displayFd = -1;
+}
+
+bool DisplayMayHaveEvents() {
+  if (x11 == nullptr) return true;
+  // Events Xlib has read already, or bytes waiting on the socket.
+  if (XEventsQueued(x11, QueuedAlready) > 0) return true;
+  pollfd connection{displayFd, POLLIN, 0};
+  return ::poll(&connection, 1, 0) > 0;
+}
+
+WaitEnd WaitForDisplayOrWake(std::chrono::nanoseconds timeout) {
+  if (x11 == nullptr) {
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 1) return WaitEnd::Quiet;
+    SDL_PushEvent(&event);  // handled with the rest by the caller
+    return WaitEnd::DisplayEvents;
+  }
+  if (XEventsQueued(x11, QueuedAlready) > 0) return WaitEnd::DisplayEvents;
+  std::array<pollfd, 2> fds{{{displayFd, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}}};
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(timeout);
+  const timespec wait{static_cast<time_t>(seconds.count()),
+                      static_cast<long>((timeout - seconds).count())};
+  if (::ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) return WaitEnd::Quiet;
+  if ((fds[1].revents & POLLIN) != 0) DrainWakeups();
+  return fds[0].revents != 0 ? WaitEnd::DisplayEvents : WaitEnd::Woken;
+}
+
+bool WakeDisplayWait() noexcept {
+  const int fd = wakeFd.load();
+  if (fd < 0) return false;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+  return true;
+}
+
+}  // namespace spectro::sdl
