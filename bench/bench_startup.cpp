@@ -32,10 +32,13 @@ std::int64_t MonotonicNanoseconds() {
 std::vector<std::int64_t> Presents(const std::string& trace) {
   std::ifstream in(trace);
   std::vector<std::int64_t> stamps;
-  std::string word;
-  std::int64_t stamp = 0;
-  while (in >> word >> stamp)
-    stamps.push_back(stamp);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string word;
+    std::int64_t stamp = 0;
+    if (fields >> word >> stamp && word == "present") stamps.push_back(stamp);
+  }
   return stamps;
 }
 
