@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"UnmarkedEscapeIsTakenAsData", {{0xFF, 0x41}}, {{kClean, 0xFF}, {kClean, 0x41}}},
         MarkCase{"EscapeCutThenUnmarked", {{0xFF}, {0x41}}, {{kClean, 0xFF}, {kClean, 0x41}}},
         MarkCase{"EscapeLeftOpenAtTheEnd", {{0x05, 0xFF}}, {{kClean, 0x05}}}),
-    test::CaseName());
+    CaseName());
 
 TEST(MarkedInputOverrunTest, OverrunMarksOnlyTheNextByte) {
   EXPECT_EQ(Decode({{0x10, 0x11}}, true),

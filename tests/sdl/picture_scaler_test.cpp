@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace spectro {
 namespace {

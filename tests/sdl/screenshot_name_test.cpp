@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace spectro {
 namespace {

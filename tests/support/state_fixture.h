@@ -8,20 +8,13 @@
 #include <string>
 
 #include "core/acquisition_state.h"
+#include "support/case_name.h"
 
 namespace spectro::test {
 
 class StateTest : public ::testing::Test {
  protected:
   void SetUp() override;
-};
-
-// Names parameterised cases after the `name` field of their parameter.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
-    return param.param.name;
-  }
 };
 
 // Plain copy of the spectrum, for comparing before and after.

@@ -1,4 +1,4 @@
-// Names parameterised cases after the `name` field of their parameter.
+// Names parameterised test cases after the `name` field of their parameter.
 #pragma once
 
 #include <gtest/gtest.h>
