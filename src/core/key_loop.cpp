@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/program.h"
+#include "link/readout.h"
+#include "link/sensitivity.h"
 #include "measure/acquisition_monitor.h"
 #include "measure/live_measurement.h"
 #include "screen/markers.h"
@@ -20,6 +22,12 @@ void RunExtendedKey(std::uint8_t scanCode) {
       break;
     case SCAN_F3:
       ToggleMeasurement();
+      break;
+    case SCAN_F8:
+      ToggleReadout();
+      break;
+    case SCAN_F9:
+      SetSensitivity();
       break;
     case SCAN_F10:
       Shutdown();

@@ -1,7 +1,9 @@
 target_sources(spectro_logic PRIVATE
   link/port_io.cpp
+  link/readout.cpp
   link/receive_interrupt.cpp
   link/receive_logic.cpp
+  link/sensitivity.cpp
   link/serial_port.cpp
 )
 

@@ -22,10 +22,32 @@ bool TargetReached(std::uint16_t exposure) {
   return exposureTarget > 0 && exposure >= static_cast<std::uint16_t>(exposureTarget);
 }
 
+// The read-out's terminator has come. A receive error of the read-out stays on
+// the message line (shown now if it came with the last bytes), as the error of
+// a measurement stays when it is stopped.
+void CompleteReadout() {
+  readoutMode = false;
+  acquiring = false;
+  Beep();
+  ReleasePanel(readoutButton);
+  if (lineError) {
+    if (reportArmed) {
+      ShowError("Data receiving error", messageLine);
+      reportArmed = false;
+    }
+  } else {
+    ShowText("RS-reading done", messageLine);
+  }
+  readoutDone = false;
+}
+
 // Adds every whole second that has passed since counting began and is not yet
 // counted, one at a time, also those missed while another operation held the
 // main flow. Returns true when the measurement ended at its target.
 bool CountExposureSeconds() {
+  // During a read-out spectrum[0] is the instrument's exposure word: no second
+  // is added to it, and no target of an earlier measurement can end it.
+  if (readoutMode) return false;
   const std::uint64_t elapsed = (MonotonicMilliseconds() - exposureClockStartMs) / kMillisPerSecond;
   while (exposureSecondsCounted < elapsed) {
     ++exposureSecondsCounted;
@@ -45,12 +67,7 @@ void MonitorAcquisition() {
   if (!acquiring) return;
   for (;;) {
     if (readoutMode && readoutDone) {
-      readoutMode = false;
-      acquiring = false;
-      Beep();
-      ReleasePanel(readoutButton);
-      ShowText("RS-reading done", messageLine);
-      readoutDone = false;
+      CompleteReadout();
       return;
     }
     if (lineError && reportArmed) {

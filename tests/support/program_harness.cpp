@@ -5,6 +5,7 @@
 #include "core/acquisition_state.h"
 #include "core/program.h"
 #include "link/headless/serial_script.h"
+#include "link/sensitivity.h"
 #include "link/serial_port.h"
 #include "screen/layout.h"
 
@@ -17,6 +18,7 @@ void LoadProgram() {
   solidPattern = {};
   headless::ResetConsole();
   ResetSerialPort();
+  sensValue = 0.0;
   headless::ResetSerialScript();
 }
 

@@ -1,7 +1,9 @@
 #include "link/headless/serial_script.h"
 
 #include <cstdio>
+
 #include <deque>
+#include "console/framebuffer.h"
 
 namespace spectro {
 namespace headless {
@@ -85,7 +87,7 @@ bool OpenSerialDevice(const LineSettings& line) {
 
 bool WriteSerialDevice(std::uint8_t value) {
   if (!script.open || script.failWrites) return false;
-  script.sent.push_back({headless::NowMs(), value});
+  script.sent.push_back({headless::NowMs(), value, drawCounts.Total()});
   return true;
 }
 

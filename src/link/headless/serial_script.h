@@ -26,7 +26,12 @@ namespace spectro::headless {
 struct SentSerialByte {
   Millis atMs;
   std::uint8_t value;
-  friend bool operator==(const SentSerialByte&, const SentSerialByte&) = default;
+  // The drawing calls made on the screen before the byte went out, so that a
+  // test can tell what was drawn before and after it; not compared.
+  std::uint64_t drawCallsBefore = 0;
+  friend bool operator==(const SentSerialByte& a, const SentSerialByte& b) {
+    return a.atMs == b.atMs && a.value == b.value;
+  }
 };
 
 // No bytes scripted or recorded, open and writes succeed, the device closed.

@@ -1,0 +1,49 @@
+#include "link/readout.h"
+
+#include "console/beep.h"
+#include "core/acquisition_state.h"
+#include "link/serial_port.h"
+#include "screen/layout.h"
+#include "screen/plot.h"
+
+namespace spectro {
+namespace {
+
+void StopReadout() {
+  readoutMode = false;  // first: from here on no byte is assembled
+  acquiring = false;
+  readoutDone = false;
+  Beep();
+  ReleasePanel(readoutButton);
+  ShowText("RS-reading terminated", messageLine);
+}
+
+// Everything the receive path reads in read-out mode is reset before the mode
+// is set, and readoutMode before acquiring, so no byte is counted live into
+// the fresh spectrum.
+void StartReadout() {
+  ClearSpectrum();
+  RedrawSpectrum();  // at the current zoom, which a read-out keeps
+  readoutPhase = 0;
+  readoutIndex = 0;
+  countOverflow = false;
+  readoutDone = false;
+  PressPanel(readoutButton);
+  lineError = false;
+  reportArmed = true;
+  readoutMode = true;
+  acquiring = true;
+}
+
+}  // namespace
+
+void ToggleReadout() {
+  SendByte(CMD_READ_MEMORY);
+  if (readoutMode) {
+    StopReadout();
+  } else {
+    StartReadout();
+  }
+}
+
+}  // namespace spectro

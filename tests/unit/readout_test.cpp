@@ -1,0 +1,161 @@
+// F8 through the key loop on the virtual clock, the instrument's answer
+// scripted on the serial device.
+#include "link/readout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "console/framebuffer.h"
+#include "core/acquisition_state.h"
+#include "link/headless/serial_script.h"
+#include "screen/layout.h"
+#include "support/program_harness.h"
+#include "support/state_fixture.h"
+
+namespace spectro::test {
+namespace {
+
+using headless::Millis;
+using headless::ScheduleExtendedKey;
+
+constexpr Millis kByteTime = 9;  // a little over one byte at 1200 baud
+
+// A spectrum as the instrument stores it: exposure 600 s, channel c holds 3c.
+std::array<std::uint16_t, SPECTRUM_WORDS> StoredSpectrum() {
+  std::array<std::uint16_t, SPECTRUM_WORDS> words{};
+  words[0] = 600;
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    words[c] = static_cast<std::uint16_t>(3 * c);
+  return words;
+}
+
+// The words high byte first, as the instrument sends them, then the terminator.
+std::vector<std::uint8_t> Answer(const std::array<std::uint16_t, SPECTRUM_WORDS>& words,
+                                 std::size_t count = SPECTRUM_WORDS, bool terminated = true) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(words[i] >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(words[i] & 0xFF));
+  }
+  if (terminated) bytes.insert(bytes.end(), {0xFF, 0xFF});
+  return bytes;
+}
+
+class ReadoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadProgram(); }
+  static void ExpectSpectrum(const std::array<std::uint16_t, SPECTRUM_WORDS>& words,
+                             std::size_t count = SPECTRUM_WORDS) {
+    for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i) {
+      ASSERT_EQ(spectrum[i].load(), i < count ? words[i] : 0) << "word " << i;
+    }
+  }
+  static std::size_t CommandsSent() {
+    std::size_t n = 0;
+    for (const auto& byte : headless::SentSerialBytes())
+      n += byte.value == CMD_READ_MEMORY;
+    return n;
+  }
+};
+
+TEST_F(ReadoutTest, CompleteTransferKeepsTheInstrumentsExposure) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  headless::ScheduleSerialBytes(1050, Answer(StoredSpectrum()), kByteTime);  // 4.6 s
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
+  EXPECT_EQ(exposField.caption, ShortString("Expos=   600")) << "no seconds counted into it";
+  EXPECT_FALSE(readoutButton.pressed);
+  EXPECT_FALSE(readoutMode.load());
+  EXPECT_FALSE(acquiring.load());
+  EXPECT_FALSE(readoutDone.load());
+  EXPECT_EQ(CountBeeps(), 1);
+  EXPECT_EQ(CommandsSent(), 1u);
+}
+
+// A target left from an earlier measurement must not end a read-out.
+TEST_F(ReadoutTest, LeftoverTargetDoesNotStopIt) {
+  ScheduleExtendedKey(1000, SCAN_F3);
+  headless::ScheduleKey(1250, '2');
+  headless::ScheduleKey(1500, KEY_ENTER);  // a 2-second measurement, over by 5 s
+  ScheduleExtendedKey(6000, SCAN_F8);
+  headless::ScheduleSerialBytes(9500, Answer(StoredSpectrum()), kByteTime);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
+  EXPECT_EQ(CountBeeps(), 2) << "the measurement's end and the read-out's";
+}
+
+TEST_F(ReadoutTest, SecondF8StopsAndKeepsTheWordsReceived) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  headless::ScheduleSerialBytes(1050, Answer(StoredSpectrum(), 40, false), kByteTime);
+  ScheduleExtendedKey(3000, SCAN_F8);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum(), 40);
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
+  EXPECT_EQ(CommandsSent(), 2u);
+  EXPECT_FALSE(readoutButton.pressed);
+  EXPECT_FALSE(readoutMode.load());
+  EXPECT_EQ(CountBeeps(), 1);
+}
+
+// F3 leaves a read-out without its monitor: words are still formed, and F8 ends
+// it as a stopped one.
+TEST_F(ReadoutTest, F3ThenF8) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  ScheduleExtendedKey(1500, SCAN_F3);
+  headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum(), 20, false), kByteTime);
+  ScheduleExtendedKey(3000, SCAN_F8);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum(), 20);
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
+  EXPECT_FALSE(measButton.pressed);
+  EXPECT_EQ(CountBeeps(), 2) << "F3's stop and F8's";
+}
+
+TEST_F(ReadoutTest, F8DuringALiveMeasurementReadsOutOverIt) {
+  ScheduleExtendedKey(1000, SCAN_F3);
+  headless::ScheduleKey(1250, '0');
+  headless::ScheduleKey(1500, KEY_ENTER);
+  headless::ScheduleSerialBytes(2500, std::vector<std::uint8_t>(30, 0x10), kByteTime);
+  ScheduleExtendedKey(3500, SCAN_F8);
+  headless::ScheduleSerialBytes(3600, Answer(StoredSpectrum()), kByteTime);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_TRUE(measButton.pressed) << "the measurement's button stays as it was";
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
+}
+
+TEST_F(ReadoutTest, StartKeepsTheZoomAndShowsAnEmptySpectrum) {
+  for (Millis at : {Millis{500}, Millis{600}, Millis{700}})
+    ScheduleExtendedKey(at, SCAN_DOWN);
+  ScheduleExtendedKey(1000, SCAN_F8);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(zoom, 8);
+  EXPECT_TRUE(readoutButton.pressed);
+  EXPECT_EQ(exposField.caption, ShortString("Expos=     0"));
+  EXPECT_EQ(sumField.caption, ShortString("Sum=       0"));
+  EXPECT_EQ(messageLine.caption, ShortString(" ")) << "the start shows no message";
+}
+
+// A receive error during a read-out stays on the message line at its end.
+TEST_F(ReadoutTest, ErrorStaysOnTheMessageLineAtTheEnd) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  std::vector<std::uint8_t> answer = Answer(StoredSpectrum());
+  headless::ScheduleSerialBytes(1050, {answer.begin(), answer.begin() + 100}, kByteTime);
+  headless::ScheduleSerialByte(1050 + 100 * kByteTime, answer[100],
+                               LSR_DATA_READY | LSR_PARITY_ERROR);
+  headless::ScheduleSerialBytes(1060 + 101 * kByteTime, {answer.begin() + 101, answer.end()},
+                                kByteTime);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_EQ(messageLine.caption, ShortString("  "));
+  EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
+  EXPECT_FALSE(readoutButton.pressed);
+  EXPECT_EQ(CountBeeps(), 2) << "the error's and the end's";
+}
+
+}  // namespace
+}  // namespace spectro::test
