@@ -2,6 +2,7 @@
 // window, PrintScreen saves the very screen the headless run draws, Esc ends it;
 // without a display it fails with one line on stderr and exit code 1.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +85,29 @@ TEST_F(WindowE2eTest, WindowShowsTheStartupScreenAndEscEnds) {
   if (!code) Stop(program);
   EXPECT_EQ(code, EXIT_AFTER_SHUTDOWN);
 }
+
+// Asked to end from outside, the program releases the port and the screen and
+// ends as Esc would end it.
+class QuitSignalTest : public WindowE2eTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitSignalTest, EndsWithCodeZero) {
+  XServer x;
+  SpawnOptions options;
+  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath()};
+  options.workingDirectory = workDir_.string();
+  ChildProcess program = Spawn({kProgram}, options);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return !XdoTool(x, {"search", "--onlyvisible", "--name", "spectro_com2"}).empty();
+      },
+      kPatience));
+  kill(program.pid, GetParam());
+  const auto code = WaitExit(program, kPatience);
+  if (!code) Stop(program);
+  EXPECT_EQ(code, EXIT_AFTER_SHUTDOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST_F(WindowE2eTest, WithoutADisplayItEndsWithOneLineAndCodeOne) {
   SpawnOptions options;
