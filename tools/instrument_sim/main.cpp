@@ -106,7 +106,7 @@ class Simulator {
       for (std::size_t b = 0; b < sent_.size(); ++b)
         out << (b + 1) << ' ' << sent_[b] << '\n';
     }
-    std::printf("events sent: %" PRIu64 "\n", eventsSent_);
+    std::printf("events sent: %" PRIu64 "\n", eventsSent_ - batchStart_);
     for (std::size_t b = 0; b < sent_.size(); ++b) {
       if (sent_[b] != 0) std::printf("channel %zu: %" PRIu64 "\n", b + 1, sent_[b]);
     }
@@ -120,7 +120,9 @@ class Simulator {
  private:
   double Interval() { return events_.NextInterval() * NANOS_PER_SECOND; }
 
-  bool LiveFinished() const { return options_.events != 0 && eventsSent_ >= options_.events; }
+  bool LiveFinished() const {
+    return options_.events != 0 && eventsSent_ - batchStart_ >= options_.events;
+  }
 
   Source NextSource() const {
     if (transferring_) return Source::Transfer;
@@ -144,6 +146,10 @@ class Simulator {
     if (info.ssi_signo != SIGUSR1) return false;
     if (held_) {
       held_ = false;
+      nextArrival_ = Now() + static_cast<Nanos>(Interval());
+    } else if (options_.batches && LiveFinished()) {
+      batchStart_ = eventsSent_;  // the next batch
+      sent_ = {};
       nextArrival_ = Now() + static_cast<Nanos>(Interval());
     }
     return true;
@@ -238,7 +244,9 @@ class Simulator {
     live_.clear();
     liveSent_ = 0;
     std::uint64_t room = most;
-    if (options_.events != 0) room = std::min<std::uint64_t>(room, options_.events - eventsSent_);
+    if (options_.events != 0) {
+      room = std::min<std::uint64_t>(room, options_.events - (eventsSent_ - batchStart_));
+    }
     for (std::uint64_t i = 0; i < room; ++i)
       live_.push_back(events_.NextValue());
   }
@@ -271,6 +279,7 @@ class Simulator {
   double sensitivity_ = 0.0;
   std::array<std::uint64_t, CHANNELS> sent_{};  // by byte value
   std::uint64_t eventsSent_ = 0;
+  std::uint64_t batchStart_ = 0;  // eventsSent_ when the current batch began
   bool reported_ = false;
   std::uint64_t eventsAtReport_ = 0;
   Nanos lastSend_ = -BYTE_TIME;

@@ -48,6 +48,9 @@ const char* UsageText() {
          "  --unpaced         send as fast as the line takes bytes, not one byte\n"
          "                    time (1/120 s) apart at least\n"
          "  --hold            send nothing of its own until SIGUSR1\n"
+         "  --batches         with --hold and --events N: every SIGUSR1 sends N more\n"
+         "                    events, and each batch's count is printed (and written)\n"
+         "                    for that batch alone\n"
          "  --events N        stop the live events after N (the count is printed then)\n"
          "Memory read-out (command 0x37):\n"
          "  --spc FILE        the stored spectrum: a 514-byte .SPC file (257\n"
@@ -86,6 +89,9 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
       takesValue = false;
     } else if (name == "--hold") {
       options.hold = true;
+      takesValue = false;
+    } else if (name == "--batches") {
+      options.batches = true;
       takesValue = false;
     } else if (name == "--link" && value != nullptr) {
       options.linkPath = value;

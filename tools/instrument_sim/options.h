@@ -15,6 +15,7 @@ struct Options {
   bool unpaced = false;                 // send as fast as the line takes bytes
   bool hold = false;                    // send nothing of its own until SIGUSR1
   std::uint64_t events = 0;             // stop live events after this many; 0 = no limit
+  bool batches = false;                 // each SIGUSR1 sends `events` more, counted alone
   std::string spcFile;                  // the stored spectrum; empty = a generated one
   std::uint16_t exposure = 600;         // exposure word of the generated spectrum
   std::optional<std::size_t> dropByte;  // byte index of a memory transfer left out
