@@ -8,6 +8,7 @@
 #include "link/sensitivity.h"
 #include "measure/acquisition_monitor.h"
 #include "measure/live_measurement.h"
+#include "measure/spectrum_files.h"
 #include "screen/markers.h"
 
 namespace spectro {
@@ -22,6 +23,18 @@ void RunExtendedKey(std::uint8_t scanCode) {
       break;
     case SCAN_F3:
       ToggleMeasurement();
+      break;
+    case SCAN_F4:
+      LoadSpc();
+      break;
+    case SCAN_F5:
+      SaveSpc();
+      break;
+    case SCAN_F6:
+      LoadDat();
+      break;
+    case SCAN_F7:
+      SaveDat();
       break;
     case SCAN_F8:
       ToggleReadout();

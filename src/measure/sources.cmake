@@ -1,4 +1,14 @@
 target_sources(spectro_logic PRIVATE
   measure/acquisition_monitor.cpp
+  measure/dat_reader.cpp
+  measure/file_names.cpp
+  measure/file_replacement.cpp
+  measure/file_stream.cpp
   measure/live_measurement.cpp
+  measure/spectrum_file_io.cpp
+  measure/spectrum_files.cpp
+  measure/spectrum_format.cpp
 )
+# The file calls on Linux, in an archive member of their own: a test executable
+# that defines them itself takes its own in their place (measure/file_calls.h).
+target_sources(spectro_logic PRIVATE measure/file_calls_posix.cpp)

@@ -1,0 +1,79 @@
+#include "measure/spectrum_files.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/acquisition_state.h"
+#include "core/short_string.h"
+#include "measure/spectrum_file_io.h"
+#include "screen/layout.h"
+#include "screen/line_editor.h"
+#include "screen/plot.h"
+
+namespace spectro {
+namespace {
+
+constexpr std::int16_t kBaseNameLength = 8;
+constexpr std::string_view kSpcExtension = ".SPC";
+constexpr std::string_view kDatExtension = ".dat";
+
+using ReadFunction = bool (*)(std::string_view, SpectrumWords&);
+using WriteFunction = bool (*)(std::string_view, const SpectrumWords&);
+
+// The base name as typed, with the extension appended.
+ShortString AskFileName(std::string_view extension) {
+  EditLine("Enter file name:", fileNameChars, kBaseNameLength, messageLine);
+  return messageLine.input + extension;
+}
+
+SpectrumWords CopySpectrum() {
+  SpectrumWords words{};
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    words[i] = spectrum[i].load();
+  return words;
+}
+
+void StoreSpectrum(const SpectrumWords& words) {
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    spectrum[i].store(words[i]);
+}
+
+void Load(Panel& button, std::string_view extension, ReadFunction read) {
+  PressPanel(button);
+  const ShortString name = AskFileName(extension);
+  if (!FileExists(name)) {
+    ShowError(ShortString("File ") + name + " not found", messageLine);
+  } else {
+    ShowText(ShortString("Loading ") + name + " ...", messageLine);
+    SpectrumWords words{};
+    if (read(name, words)) {
+      StoreSpectrum(words);
+      ShowText(ShortString("File ") + name + " is loaded", messageLine);
+    } else {
+      ShowError("File read error", messageLine);
+    }
+  }
+  RedrawSpectrum();
+  ReleasePanel(button);
+}
+
+void Save(Panel& button, std::string_view extension, WriteFunction write) {
+  PressPanel(button);
+  const ShortString name = AskFileName(extension);
+  ShowText(ShortString("Saving ") + name + " ...", messageLine);
+  if (write(name, CopySpectrum())) {
+    ShowText(ShortString("File ") + name + " is saved", messageLine);
+  } else {
+    ShowError("File write error", messageLine);
+  }
+  ReleasePanel(button);
+}
+
+}  // namespace
+
+void LoadSpc() { Load(loadSpcButton, kSpcExtension, ReadSpcFile); }
+void SaveSpc() { Save(saveSpcButton, kSpcExtension, WriteSpcFile); }
+void LoadDat() { Load(loadDatButton, kDatExtension, ReadDatFile); }
+void SaveDat() { Save(saveDatButton, kDatExtension, WriteDatFile); }
+
+}  // namespace spectro

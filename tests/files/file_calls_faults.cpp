@@ -1,0 +1,89 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+
+#include "files/file_faults.h"
+#include "measure/file_calls.h"
+
+namespace spectro {
+namespace test {
+namespace {
+
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(FileCall::Remove) + 1;
+
+struct Fault {
+  int remaining = 0;  // calls until the failing one; 0: none armed
+  int error = 0;
+};
+
+std::array<int, kCallKinds> counts{};
+std::array<Fault, kCallKinds> faults{};
+
+// Counts the call; true when it is to fail, with errno set.
+bool Fails(FileCall call) {
+  const auto kind = static_cast<std::size_t>(call);
+  ++counts[kind];
+  Fault& fault = faults[kind];
+  if (fault.remaining == 0 || --fault.remaining != 0) return false;
+  errno = fault.error;
+  return true;
+}
+
+FileCall OpenKind(int flags) {
+  if ((flags & O_DIRECTORY) != 0) return FileCall::OpenDirectory;
+  if ((flags & O_CREAT) != 0) return FileCall::Create;
+  if ((flags & O_ACCMODE) != O_RDONLY) return FileCall::OpenWrite;
+  return FileCall::OpenRead;
+}
+
+}  // namespace
+
+void FailFileCall(FileCall call, int error, int nth) {
+  faults[static_cast<std::size_t>(call)] = {nth, error};
+}
+
+void ResetFileCalls() {
+  counts = {};
+  faults = {};
+}
+
+int FileCallCount(FileCall call) { return counts[static_cast<std::size_t>(call)]; }
+
+}  // namespace test
+
+namespace file_calls {
+
+using test::Fails;
+using test::FileCall;
+
+int OpenFile(const char* path, int flags, mode_t mode) {
+  return Fails(test::OpenKind(flags)) ? -1 : open(path, flags, mode);
+}
+ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
+  return Fails(FileCall::Read) ? -1 : read(fd, buffer, size);
+}
+ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
+  return Fails(FileCall::Write) ? -1 : write(fd, buffer, size);
+}
+int SyncFile(int fd) { return Fails(FileCall::Sync) ? -1 : fsync(fd); }
+int ChangeMode(int fd, mode_t mode) { return Fails(FileCall::ChangeMode) ? -1 : fchmod(fd, mode); }
+int CloseFile(int fd) {
+  const bool fails = Fails(FileCall::Close);
+  const int error = errno;
+  const int closed = close(fd);
+  if (!fails) return closed;
+  errno = error;
+  return -1;
+}
+int RenameFile(const char* from, const char* to) {
+  return Fails(FileCall::Rename) ? -1 : rename(from, to);
+}
+int RemoveFile(const char* path) { return Fails(FileCall::Remove) ? -1 : unlink(path); }
+
+}  // namespace file_calls
+}  // namespace spectro

@@ -1,0 +1,32 @@
+// The test build's file calls (measure/file_calls.h): each makes the real call
+// unless a fault has been armed for it, and every call is counted. Linked into
+// the files tests in place of the Linux definitions.
+//
+// Main thread only.
+#pragma once
+
+namespace spectro::test {
+
+enum class FileCall {
+  OpenRead,       // open for reading only
+  OpenWrite,      // open an existing file for writing
+  Create,         // create a new file
+  OpenDirectory,  // open a directory (to flush it)
+  Read,
+  Write,
+  Sync,
+  ChangeMode,
+  Close,
+  Rename,
+  Remove,
+};
+
+// The `nth` call of that kind from now on (1: the next one) fails with
+// `error`. It is not made, but for Close, which closes the file all the same.
+void FailFileCall(FileCall call, int error, int nth = 1);
+// No fault armed, and every count back to 0.
+void ResetFileCalls();
+// Calls of that kind since the last ResetFileCalls, failed ones included.
+int FileCallCount(FileCall call);
+
+}  // namespace spectro::test

@@ -1,0 +1,321 @@
+// F4 to F7 driven through the key loop of the started program on the headless
+// console, in a working directory of the test's own.
+#include "measure/spectrum_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "console/console.h"
+#include "core/acquisition_state.h"
+#include "core/text_format.h"
+#include "files/file_faults.h"
+#include "files/files_fixture.h"
+#include "measure/spectrum_format.h"
+#include "screen/layout.h"
+#include "support/program_harness.h"
+
+namespace spectro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+SpectrumWords Filled(std::uint16_t exposure, std::uint16_t count) {
+  SpectrumWords words{};
+  words.fill(count);
+  words[EXPOSURE_WORD] = exposure;
+  return words;
+}
+
+// Every word different, high and low bytes all over their range.
+SpectrumWords Mixed(std::uint16_t exposure) {
+  SpectrumWords words{};
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    words[i] = static_cast<std::uint16_t>(i * 40503u + 17u);
+  words[EXPOSURE_WORD] = exposure;
+  return words;
+}
+
+ShortString ExposureReadout(std::uint16_t exposure) {
+  return LabelledNumber("Expos=", exposure, 6);
+}
+
+// ---- round trips ----
+
+struct SpectrumCase {
+  const char* name;
+  SpectrumWords words;
+};
+
+class RoundTripTest : public FilesTest,
+                      public ::testing::WithParamInterface<std::tuple<FileFormat, SpectrumCase>> {};
+
+TEST_P(RoundTripTest, SavedSpectrumLoadsBackWordForWord) {
+  const auto& [format, spectrumCase] = GetParam();
+  SetSpectrum(spectrumCase.words);
+  Operate(format.saveKey, "RUN1");
+  EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is saved"));
+  ClearSpectrum();
+  Operate(format.loadKey, "RUN1");
+  EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is loaded"));
+  EXPECT_EQ(CurrentSpectrum(), spectrumCase.words);
+  EXPECT_EQ(exposField.caption, ExposureReadout(spectrumCase.words[EXPOSURE_WORD]))
+      << "the load redraws the readouts";
+  EXPECT_EQ(CountBeeps(), 0);
+  EXPECT_EQ(Entries(), std::vector<std::string>{std::string("RUN1") + format.extension});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spectra, RoundTripTest,
+    ::testing::Combine(::testing::Values(kSpcFormat, kDatFormat),
+                       ::testing::Values(SpectrumCase{"Zeros", Filled(0, 0)},
+                                         SpectrumCase{"AllFull", Filled(65535, 65535)},
+                                         SpectrumCase{"MixedExposure0", Mixed(0)},
+                                         SpectrumCase{"MixedExposure65535", Mixed(65535)})),
+    PairName());
+
+// ---- the bytes of the files ----
+
+struct FixtureCase {
+  const char* name;
+  FileFormat format;
+  std::string bytes;
+};
+
+class FixtureTest : public FilesTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(FixtureTest, SaveWritesExactlyTheFixture) {
+  SetSpectrum(SmallSpectrum());
+  Operate(GetParam().format.saveKey, "SMALL");
+  EXPECT_EQ(ReadBytes(std::string("SMALL") + GetParam().format.extension), GetParam().bytes);
+}
+
+TEST_P(FixtureTest, LoadTakesTheFixture) {
+  WriteBytes(std::string("SMALL") + GetParam().format.extension, GetParam().bytes);
+  SetSpectrum(Mixed(7));
+  Operate(GetParam().format.loadKey, "SMALL");
+  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FixtureTest,
+                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
+                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
+                         CaseName());
+
+// ---- the size of a ".SPC" file ----
+
+struct SizeCase {
+  const char* name;
+  std::size_t size;
+  bool loads;
+};
+
+class SpcSizeTest : public FilesTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SpcSizeTest, OnlyAWholeFileLoads) {
+  std::string bytes(GetParam().size, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 7 + 3);
+  WriteBytes("SIZED.SPC", bytes);
+  const SpectrumWords before = Mixed(42);
+  SetSpectrum(before);
+  Operate(SCAN_F4, "SIZED");
+  if (GetParam().loads) {
+    SpcBytes first{};
+    std::copy_n(bytes.begin(), SPC_FILE_BYTES, first.begin());
+    EXPECT_EQ(CurrentSpectrum(), DecodeSpc(first));
+    EXPECT_EQ(messageLine.caption, ShortString("File SIZED.SPC is loaded"));
+    EXPECT_EQ(CountBeeps(), 0);
+  } else {
+    EXPECT_EQ(CurrentSpectrum(), before) << "nothing of a short file is taken";
+    EXPECT_TRUE(ErrorShown("File read error"));
+    EXPECT_EQ(CountBeeps(), 1);
+  }
+  EXPECT_FALSE(loadSpcButton.pressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SpcSizeTest,
+                         ::testing::Values(SizeCase{"Empty", 0, false},
+                                           SizeCase{"OneByteShort", 513, false},
+                                           SizeCase{"Exact", 514, true},
+                                           SizeCase{"Longer", 600, true}),
+                         CaseName());
+
+// ---- loads that find nothing ----
+
+struct NotFoundCase {
+  const char* name;
+  std::vector<std::string> directories;  // made in the working directory
+  std::vector<std::string> files;
+};
+
+class NotFoundTest : public FilesTest,
+                     public ::testing::WithParamInterface<std::tuple<FileFormat, NotFoundCase>> {};
+
+TEST_P(NotFoundTest, ShowsNotFoundKeepsTheSpectrumAndRedraws) {
+  const auto& [format, c] = GetParam();
+  for (const auto& d : c.directories)
+    fs::create_directory(d + format.extension);
+  for (const auto& f : c.files)
+    WriteBytes(f + format.extension, SmallSpcFile());
+  const SpectrumWords before = Mixed(99);
+  SetSpectrum(before);  // not drawn yet
+  Operate(format.loadKey, "RUN1");
+  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(CountBeeps(), 1) << "ShowError";
+  EXPECT_TRUE(ErrorShown(Message("File RUN1", format.extension, " not found")));
+  EXPECT_EQ(exposField.caption, ExposureReadout(99)) << "redrawn all the same";
+  EXPECT_FALSE(format.loadButton->pressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotFoundTest,
+    ::testing::Combine(::testing::Values(kSpcFormat, kDatFormat),
+                       ::testing::Values(NotFoundCase{"NoFile", {}, {"RUN2"}},
+                                         NotFoundCase{"DirectoryOfThatName", {"RUN1"}, {}},
+                                         NotFoundCase{
+                                             "TwoNamesDifferingInCase", {}, {"run1", "Run1"}})),
+    PairName());
+
+TEST_F(FilesTest, NotFoundNamesTheFileAsTyped) {
+  Operate(SCAN_F6, "a:Run9");
+  EXPECT_TRUE(ErrorShown("File a:Run9.dat not found"));
+  EXPECT_FALSE(ErrorShown("File a:Run9.SPC not found")) << "the comparison sees the text";
+}
+
+// ---- the frame ----
+
+struct OperationCase {
+  const char* name;
+  std::uint8_t key;
+  Panel* button;
+};
+
+class FrameTest : public FilesTest, public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(FrameTest, ButtonIsPressedWhileTheNameIsAskedAndReleasedAfter) {
+  WriteBytes("R.SPC", SmallSpcFile());
+  WriteBytes("R.dat", SmallDatFile());
+  Operate(GetParam().key, "R");
+  EXPECT_FALSE(GetParam().button->pressed);
+  EXPECT_EQ(messageLine.input, ShortString("R"));
+  EXPECT_EQ(CountBeeps(), 0);
+  // Once more, the script ending at the prompt: the button is down meanwhile.
+  OperateUntilPrompt(GetParam().key, "R");
+  EXPECT_TRUE(GetParam().button->pressed);
+  EXPECT_EQ(messageLine.input, ShortString("R       ")) << "the editor is at work";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FrameTest,
+                         ::testing::Values(OperationCase{"LoadSpc", SCAN_F4, &loadSpcButton},
+                                           OperationCase{"SaveSpc", SCAN_F5, &saveSpcButton},
+                                           OperationCase{"LoadDat", SCAN_F6, &loadDatButton},
+                                           OperationCase{"SaveDat", SCAN_F7, &saveDatButton}),
+                         CaseName());
+
+TEST_F(FilesTest, SaveDoesNotRedrawThePlot) {
+  SetSpectrum(Mixed(5));  // a redraw would show it
+  Operate(SCAN_F5, "X");
+  EXPECT_EQ(exposField.caption, ExposureReadout(0));
+  EXPECT_TRUE(fs::exists("X.SPC"));
+}
+
+TEST_F(FilesTest, LoadDuringAMeasurementLeavesItRunning) {
+  WriteBytes("R.SPC", SmallSpcFile());
+  headless::SetIdleLimitMs(1500);
+  Operate(SCAN_F3, "0");  // a measurement without a target
+  ASSERT_TRUE(acquiring.load());
+  Operate(SCAN_F4, "R");
+  EXPECT_TRUE(acquiring.load());
+  EXPECT_TRUE(measButton.pressed);
+  EXPECT_EQ(spectrum[2].load(), 0x1234);
+  EXPECT_GE(spectrum[EXPOSURE_WORD].load(), 300) << "the exposure goes on from the file's";
+}
+
+// ---- ".dat" files from elsewhere ----
+
+TEST_F(FilesTest, DatWithLfLineEndsLoadsAllItsValues) {
+  std::string text;
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    text += std::to_string(Mixed(3)[i]) + "\n";
+  WriteBytes("UNIX.dat", text);
+  Operate(SCAN_F6, "UNIX");
+  EXPECT_EQ(CurrentSpectrum(), Mixed(3));
+  EXPECT_EQ(messageLine.caption, ShortString("File UNIX.dat is loaded"));
+}
+
+TEST_F(FilesTest, DatWithAValueThatIsNoNumberLoadsZerosFromThere) {
+  WriteBytes("BAD.dat", "12\r\n34\r\nabc\r\n56\r\n");
+  SetSpectrum(Mixed(1));
+  Operate(SCAN_F6, "BAD");
+  SpectrumWords expected{};
+  expected[0] = 12;
+  expected[1] = 34;
+  EXPECT_EQ(CurrentSpectrum(), expected);
+  EXPECT_EQ(messageLine.caption, ShortString("File BAD.dat is loaded"));
+}
+
+// ---- read-only files and read errors ----
+
+class ReadOnlyTest : public FilesTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(ReadOnlyTest, ReadOnlyFileLoadsAndIsOpenedForReadingOnly) {
+  const std::string name = std::string("RO") + GetParam().format.extension;
+  WriteBytes(name, GetParam().bytes);
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Operate(GetParam().format.loadKey, "RO");
+  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(messageLine.caption, Message("File RO", GetParam().format.extension, " is loaded"));
+  EXPECT_GE(FileCallCount(FileCall::OpenRead), 2) << "the existence test and the load";
+  EXPECT_EQ(FileCallCount(FileCall::OpenWrite), 0);
+  EXPECT_EQ(FileCallCount(FileCall::Create), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReadOnlyTest,
+                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
+                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
+                         CaseName());
+
+struct ReadFaultCase {
+  const char* name;
+  FileCall call;
+  int nth;
+  bool notFound;  // the existence test fails; else the load does
+};
+
+class ReadFaultTest : public FilesTest,
+                      public ::testing::WithParamInterface<std::tuple<FixtureCase, ReadFaultCase>> {
+};
+
+TEST_P(ReadFaultTest, FailedLoadKeepsTheSpectrumWhole) {
+  const auto& [fixture, fault] = GetParam();
+  WriteBytes(std::string("R") + fixture.format.extension, fixture.bytes);
+  const SpectrumWords before = Mixed(8);
+  SetSpectrum(before);
+  FailFileCall(fault.call, EIO, fault.nth);
+  Operate(fixture.format.loadKey, "R");
+  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(CountBeeps(), 1);
+  EXPECT_TRUE(ErrorShown(fault.notFound ? Message("File R", fixture.format.extension, " not found")
+                                        : ShortString("File read error")));
+  EXPECT_FALSE(fixture.format.loadButton->pressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadFaultTest,
+    ::testing::Combine(
+        ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
+                          FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
+        ::testing::Values(ReadFaultCase{"ExistenceTestOpen", FileCall::OpenRead, 1, true},
+                          ReadFaultCase{"ExistenceTestClose", FileCall::Close, 1, true},
+                          ReadFaultCase{"LoadOpen", FileCall::OpenRead, 2, false},
+                          ReadFaultCase{"Read", FileCall::Read, 1, false})),
+    PairName());
+
+}  // namespace
+}  // namespace spectro::test
