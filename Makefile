@@ -4,6 +4,7 @@
 #   make test   build and run every test: plain, address+undefined, thread sanitizer, fuzz
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
 #   make bench  build and run the benchmarks
+#   make package  build the Debian package, build/spectro_<version>_<arch>.deb
 
 BUILD        := build
 JOBS         := $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +12,7 @@ GENERATOR    := -G Ninja
 FUZZ_SECONDS ?= 600
 CTEST        := ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build demo test test-plain test-asan test-tsan fuzz bench format clean
+.PHONY: all deps build demo test test-plain test-asan test-tsan fuzz bench package format clean
 
 all: build
 
@@ -54,6 +55,9 @@ fuzz: deps
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+package: build
+	cmake --build $(BUILD) --target package
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
