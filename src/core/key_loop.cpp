@@ -8,6 +8,7 @@
 #include "link/sensitivity.h"
 #include "measure/acquisition_monitor.h"
 #include "measure/live_measurement.h"
+#include "measure/recovery_file.h"
 #include "measure/spectrum_files.h"
 #include "screen/markers.h"
 
@@ -75,6 +76,7 @@ void RunExtendedKey(std::uint8_t scanCode) {
 
 void RunKeyLoop() {
   for (;;) {
+    KeepRecoveryFile();  // a run that a key's operation ended is saved before the wait
     MonitorAcquisition();
     lastKey = ReadKeyCode();
     if (lastKey != KEY_EXTENDED) {

@@ -7,6 +7,7 @@
 #include "core/key_loop.h"
 #include "link/port_io.h"
 #include "link/serial_port.h"
+#include "measure/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/panel.h"
 #include "screen/plot.h"
@@ -47,6 +48,7 @@ int RunProgram() {
 
 void Shutdown() {
   CloseSerialPort();
+  FinishRecoveryFile();  // the spectrum of a run still going on, with its last bytes
   CloseGraphics();
   throw ProgramExit{EXIT_AFTER_SHUTDOWN};
 }

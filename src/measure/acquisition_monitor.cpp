@@ -7,6 +7,7 @@
 #include "core/text_format.h"
 #include "link/port_io.h"
 #include "measure/live_measurement.h"
+#include "measure/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
 
@@ -61,10 +62,8 @@ bool CountExposureSeconds() {
   return false;
 }
 
-}  // namespace
-
-void MonitorAcquisition() {
-  if (!acquiring) return;
+// The passes, until a key is waiting or the run has ended.
+void RunPasses() {
   for (;;) {
     if (readoutMode && readoutDone) {
       CompleteReadout();
@@ -79,6 +78,7 @@ void MonitorAcquisition() {
     if (KeyWaiting()) return;
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
+    KeepRecoveryFile();
     if (KeyWaiting()) return;
     if (countOverflow && reportArmed) {
       ShowError("Data overflow", messageLine);
@@ -87,6 +87,14 @@ void MonitorAcquisition() {
     }
     if (KeyWaiting()) return;
   }
+}
+
+}  // namespace
+
+void MonitorAcquisition() {
+  if (!acquiring) return;
+  RunPasses();
+  KeepRecoveryFile();  // also when the run has just ended here
 }
 
 }  // namespace spectro

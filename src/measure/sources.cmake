@@ -5,6 +5,7 @@ target_sources(spectro_logic PRIVATE
   measure/file_replacement.cpp
   measure/file_stream.cpp
   measure/live_measurement.cpp
+  measure/recovery_file.cpp
   measure/spectrum_file_io.cpp
   measure/spectrum_files.cpp
   measure/spectrum_format.cpp

@@ -34,7 +34,8 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions,
                          const std::vector<std::string>& programEnv, const std::string& program)
     : sim_(simOptions), dir_(MakeDirectory()) {
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv(), "SPECTRO_DEVICE=" + sim_.path()};
+  options.setEnv = {x_.DisplayEnv(), "SPECTRO_DEVICE=" + sim_.path(),
+                    "XDG_STATE_HOME=" + dir_ + "/state"};
   options.setEnv.insert(options.setEnv.end(), programEnv.begin(), programEnv.end());
   options.workingDirectory = dir_;
   program_ = Spawn({program}, options);

@@ -58,7 +58,8 @@ RgbImage HeadlessStartupScreen() {
 TEST_F(WindowE2eTest, WindowShowsTheStartupScreenAndEscEnds) {
   XServer x;
   SpawnOptions options;
-  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath()};
+  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
+                    "XDG_STATE_HOME=" + workDir_.string()};
   options.workingDirectory = workDir_.string();
   ChildProcess program = Spawn({kProgram}, options);
 
@@ -93,7 +94,8 @@ class QuitSignalTest : public WindowE2eTest, public ::testing::WithParamInterfac
 TEST_P(QuitSignalTest, EndsWithCodeZero) {
   XServer x;
   SpawnOptions options;
-  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath()};
+  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
+                    "XDG_STATE_HOME=" + workDir_.string()};
   options.workingDirectory = workDir_.string();
   ChildProcess program = Spawn({kProgram}, options);
   ASSERT_TRUE(WaitFor(

@@ -1,0 +1,176 @@
+// The recovery file, kept while the program runs in-process on the virtual
+// clock, in a state directory of the test's own.
+#include "measure/recovery_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "core/acquisition_state.h"
+#include "link/headless/serial_script.h"
+#include "measure/spectrum_format.h"
+#include "screen/layout.h"
+#include "support/program_harness.h"
+
+namespace spectro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using headless::Millis;
+using headless::ScheduleExtendedKey;
+
+class RecoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/spectro-recovery-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const char* before = std::getenv("XDG_STATE_HOME");
+    if (before != nullptr) savedStateHome_ = before;
+    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    LoadProgram();
+    file_ = dir_ / "spectro" / "last.SPC";
+  }
+  void TearDown() override {
+    if (savedStateHome_) setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+    fs::remove_all(dir_);
+  }
+
+  std::optional<SpectrumWords> Saved() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in.good()) return std::nullopt;
+    if (bytes.size() != SPC_FILE_BYTES) return std::nullopt;
+    SpcBytes spc{};
+    for (std::size_t i = 0; i < spc.size(); ++i)
+      spc[i] = static_cast<std::uint8_t>(bytes[i]);
+    return DecodeSpc(spc);
+  }
+  static SpectrumWords Current() {
+    SpectrumWords words{};
+    for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+      words[i] = spectrum[i].load();
+    return words;
+  }
+  // F3 with no target at `at`; counting begins within a second after it.
+  static void StartMeasurement(Millis at) {
+    ScheduleExtendedKey(at, SCAN_F3);
+    headless::ScheduleKey(at + 250, '0');
+    headless::ScheduleKey(at + 500, KEY_ENTER);
+  }
+
+  fs::path dir_;
+  fs::path file_;
+  std::optional<std::string> savedStateHome_;
+};
+
+TEST_F(RecoveryTest, NoRunNoFile) {
+  headless::ScheduleKey(5000, KEY_ESC);
+  EXPECT_EQ(RunLoadedProgram(), 0);
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(RecoveryTest, WrittenEveryThirtySecondsWhileMeasuring) {
+  StartMeasurement(1000);
+  headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(10, 0x20), 100);
+  headless::SetTimeLimitMs(29000);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_FALSE(fs::exists(file_)) << "not before the first 30 s of the run";
+
+  LoadProgram();
+  StartMeasurement(1000);
+  headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(10, 0x20), 100);
+  headless::ScheduleSerialBytes(40000, std::vector<std::uint8_t>(5, 0x30), 100);
+  headless::SetPollStepMs(10);
+  headless::SetTimeLimitMs(45000);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  const auto saved = Saved();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)[0x21], 10);
+  EXPECT_EQ((*saved)[0x31], 0) << "bytes after the 30 s write come with the next one";
+  EXPECT_GE((*saved)[0], 29);
+  EXPECT_LE((*saved)[0], 31);
+  EXPECT_EQ(spectrum[0x31].load(), 5);
+}
+
+TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
+  StartMeasurement(1000);
+  headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(7, 0x44), 50);
+  ScheduleExtendedKey(6000, SCAN_F3);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_FALSE(acquiring.load());
+  const auto saved = Saved();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, Current());
+  EXPECT_EQ((*saved)[0x45], 7);
+}
+
+TEST_F(RecoveryTest, WrittenWhenTheProgramEndsDuringARun) {
+  StartMeasurement(1000);
+  headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(3, 0x01), 50);
+  headless::ScheduleKey(5000, KEY_ESC);
+  EXPECT_EQ(RunLoadedProgram(), 0);
+  const auto saved = Saved();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)[2], 3);
+}
+
+TEST_F(RecoveryTest, WrittenWhenAReadoutCompletes) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  std::vector<std::uint8_t> answer;
+  for (int word = 0; word < 257; ++word)
+    answer.insert(answer.end(), {0x00, 0x09});
+  answer.insert(answer.end(), {0xFF, 0xFF});
+  headless::ScheduleSerialBytes(1100, answer, 9);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(messageLine.caption, ShortString("RS-reading done"));
+  const auto saved = Saved();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, Current());
+  EXPECT_EQ((*saved)[256], 9);
+}
+
+// A state directory that cannot be made: one line on stderr for the whole run,
+// nothing on the screen, the measurement going on as before.
+TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {
+  { std::ofstream blocker(dir_ / "spectro"); }  // a file where the directory would go
+  StartMeasurement(1000);
+  headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(4, 0x50), 100);
+  ScheduleExtendedKey(100000, SCAN_F3);
+  headless::SetPollStepMs(10);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("recovery file"), std::string::npos);
+  EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
+  EXPECT_EQ(spectrum[0x51].load(), 4);
+  EXPECT_GE(spectrum[0].load(), 97);
+}
+
+TEST(RecoveryPath, FollowsTheBaseDirectoryRules) {
+  const char* home = std::getenv("HOME");
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const std::string savedHome = home ? home : "";
+  const std::string savedState = state ? state : "";
+  setenv("HOME", "/home/operator", 1);
+  setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
+  EXPECT_EQ(RecoveryFilePath(), fs::path("/var/tmp/state/spectro/last.SPC"));
+  setenv("XDG_STATE_HOME", "relative/state", 1);
+  EXPECT_EQ(RecoveryFilePath(), fs::path("/home/operator/.local/state/spectro/last.SPC"));
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(RecoveryFilePath(), fs::path("/home/operator/.local/state/spectro/last.SPC"));
+  unsetenv("HOME");
+  EXPECT_EQ(RecoveryFilePath(), std::nullopt);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
+  if (state) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace spectro::test
