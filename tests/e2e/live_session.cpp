@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "console/framebuffer.h"
+#include "screen/layout.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {
@@ -102,6 +104,21 @@ bool LiveSession::WaitForText(const Panel& panel, const ShortString& text,
                               std::chrono::milliseconds timeout) {
   return WaitForScreen([&](const RgbImage& picture) { return PanelShows(picture, panel, text); },
                        timeout);
+}
+
+std::optional<SpectrumWords> LiveSession::SaveSpectrum(const std::string& name) {
+  Keys({"F5"});
+  Type(name);
+  Keys({"Return"});
+  if (!WaitForText(messageLine, ShortString("File ").Append(name).Append(".SPC is saved"))) {
+    return std::nullopt;
+  }
+  std::ifstream in(fs::path(dir_) / (name + ".SPC"), std::ios::binary);
+  SpcBytes bytes{};
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return std::nullopt;
+  }
+  return DecodeSpc(bytes);
 }
 
 std::optional<int> LiveSession::End() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/short_string.h"
+#include "measure/spectrum_format.h"
 #include "screen/panel.h"
 #include "support/png_image.h"
 #include "support/sim_process.h"
@@ -44,6 +45,9 @@ class LiveSession {
   // Waits until the screen shows `text` in `panel` as ShowText draws it.
   bool WaitForText(const Panel& panel, const ShortString& text,
                    std::chrono::milliseconds timeout = kE2ePatience);
+  // F5 with `name` and Enter, then the saved file's words; nothing when the
+  // program did not report it saved, or the file is not a spectrum.
+  std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
   // The program's exit code after Esc.
   std::optional<int> End();
 
