@@ -3,16 +3,17 @@
 #               pseudo-terminal as its serial device
 #   make test   build and run every test: plain, address+undefined, thread sanitizer, fuzz
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
-#   make bench  build and run the benchmarks
+#   make bench  build and run the benchmarks (all but the long soak)
+#   make soak   the compressed soak: 10 minutes with the simulator unpaced
 #   make package  build the Debian package, build/spectro_<version>_<arch>.deb
 
 BUILD        := build
 JOBS         := $(shell nproc 2>/dev/null || echo 2)
 GENERATOR    := -G Ninja
 FUZZ_SECONDS ?= 600
-CTEST        := ctest --output-on-failure -j $(JOBS)
+CTEST        := ctest --output-on-failure -j $(JOBS) -LE soak
 
-.PHONY: all deps build demo test test-plain test-asan test-tsan fuzz bench package format clean
+.PHONY: all deps build demo test test-plain test-asan test-tsan fuzz bench soak package format clean
 
 all: build
 
@@ -54,7 +55,13 @@ fuzz: deps
 	cmake -S . -B $(BUILD)/asan -DSPECTRO_FUZZ_SECONDS=20 > /dev/null
 
 bench: build
-	for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	for b in $(BUILD)/bench/bench_*; do \
+	  case "$$b" in *bench_soak) continue ;; esac; \
+	  [ -x "$$b" ] && "$$b" || exit 1; \
+	done
+
+soak: build
+	cd $(BUILD) && ctest --output-on-failure -L soak
 
 package: build
 	cmake --build $(BUILD) --target package

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program_probe.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
 #include "support/x_server.h"
@@ -40,16 +41,6 @@ std::vector<std::int64_t> Presents(const std::string& trace) {
     if (fields >> word >> stamp && word == "present") stamps.push_back(stamp);
   }
   return stamps;
-}
-
-// A field of /proc/PID/status, in kB.
-long StatusKilobytes(pid_t pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
 }
 
 double Median(std::vector<double> values) {
@@ -82,8 +73,9 @@ int main() {
     firstFrame.push_back(static_cast<double>(stamps[0] - started) / 1e6);
     startupScreen.push_back(static_cast<double>(stamps[1] - started) / 1e6);
     WaitFor([] { return false; }, 1s);  // let it settle in its key wait
-    peakKb.push_back(static_cast<double>(StatusKilobytes(program.pid, "VmHWM")));
-    residentKb.push_back(static_cast<double>(StatusKilobytes(program.pid, "VmRSS")));
+    peakKb.push_back(static_cast<double>(spectro::bench::StatusKilobytes(program.pid, "VmHWM")));
+    residentKb.push_back(
+        static_cast<double>(spectro::bench::StatusKilobytes(program.pid, "VmRSS")));
     Stop(program);
     unlink(trace.c_str());
   }

@@ -57,6 +57,18 @@ bool SimProcess::WaitForLine(std::string_view line, std::chrono::milliseconds ti
       timeout);
 }
 
+std::size_t SimProcess::CountLines(std::string_view line) {
+  Collect();
+  const std::string text = "\n" + output_;
+  const std::string wanted = "\n" + std::string(line) + "\n";
+  std::size_t count = 0;
+  for (std::size_t at = text.find(wanted); at != std::string::npos;
+       at = text.find(wanted, at + wanted.size() - 1)) {
+    ++count;
+  }
+  return count;
+}
+
 const std::string& SimProcess::Output() {
   Collect();
   return output_;

@@ -29,6 +29,8 @@ class SimProcess {
 
   // Waits until a line of its output equals `line`.
   bool WaitForLine(std::string_view line, std::chrono::milliseconds timeout);
+  // How many lines of its output so far equal `line`.
+  std::size_t CountLines(std::string_view line);
   // Its output after the first line, as collected so far.
   const std::string& Output();
 

@@ -143,17 +143,31 @@ SDL_Surface* TargetFor(SDL_Surface* window) {
   return screen.staging;
 }
 
-// Whether a region of the framebuffer differs from what the window shows; a
-// redraw that painted the same pixels again needs no present.
-bool RegionChanged(const PixelRect& region) {
+// The part of a region where the framebuffer differs from what the window
+// shows, as a rectangle; empty when nothing differs. A redraw that painted the
+// same pixels again needs no present, and a readout whose last digit changed
+// needs only that digit sent.
+PixelRect ChangedPart(const PixelRect& region) {
+  int top = -1, bottom = -1, left = region.x + region.width, right = region.x - 1;
   for (int y = region.y; y < region.y + region.height; ++y) {
     const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
-    if (std::memcmp(&framebuffer[start], &screen.shown[start],
-                    static_cast<std::size_t>(region.width)) != 0) {
-      return true;
-    }
+    const std::uint8_t* now = &framebuffer[start];
+    const std::uint8_t* shown = &screen.shown[start];
+    const auto width = static_cast<std::size_t>(region.width);
+    if (std::memcmp(now, shown, width) == 0) continue;
+    std::size_t first = 0;
+    while (now[first] == shown[first])
+      ++first;
+    std::size_t last = width - 1;
+    while (now[last] == shown[last])
+      --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, region.x + static_cast<int>(first));
+    right = std::max(right, region.x + static_cast<int>(last));
   }
-  return false;
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 void RememberShown(const PixelRect& region) {
@@ -179,7 +193,11 @@ void Present(bool whole) {
   std::vector<PixelRect> regions =
       whole ? std::vector<PixelRect>{kWholeScreen} : DirtyRegions(dirtyTiles);
   dirtyTiles.reset();
-  if (!whole) std::erase_if(regions, [](const PixelRect& r) { return !RegionChanged(r); });
+  if (!whole) {
+    for (PixelRect& region : regions)
+      region = ChangedPart(region);
+    std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
+  }
   if (regions.empty()) return;
   for (const PixelRect& region : regions)
     RememberShown(region);
