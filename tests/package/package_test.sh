@@ -93,6 +93,7 @@ expected=(
   ./usr/share/man/man1/instrument_sim.1.gz
   ./usr/share/man/man1/spectro_com1.1.gz
   ./usr/share/man/man1/spectro_com2.1.gz
+  ./usr/share/doc/spectro/copyright
 )
 programs=(spectro_com2 spectro_com1 instrument_sim)
 pages=(spectro_com2 spectro_com1 instrument_sim)
