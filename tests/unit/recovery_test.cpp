@@ -31,10 +31,10 @@ class RecoveryTest : public ::testing::Test {
     char pattern[] = "/tmp/spectro-recovery-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    LoadProgram();  // first: it points XDG_STATE_HOME at a scratch directory of its own
     const char* before = std::getenv("XDG_STATE_HOME");
     if (before != nullptr) savedStateHome_ = before;
     setenv("XDG_STATE_HOME", dir_.c_str(), 1);
-    LoadProgram();
     file_ = dir_ / "spectro" / "last.SPC";
   }
   void TearDown() override {
