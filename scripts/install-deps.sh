@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libpng-dev libfreetype-dev fonts-pc xvfb xdotool
   dpkg-dev file desktop-file-utils man-db libxml2-utils  # the .deb and its test
+  libxml2-dev  # the tests of spectro_tool's N42 files
 )
 
 missing=()

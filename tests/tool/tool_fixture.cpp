@@ -1,0 +1,95 @@
+#include "tool/tool_fixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/process.h"
+
+namespace spectro::tool::test {
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "spectro_tool_test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code error;
+  fs::remove_all(path_, error);
+}
+
+SpectrumWords FixtureSpectrum() {
+  SpectrumWords words{};
+  words[0] = 600;
+  words[1] = 5;
+  words[3] = 65535;
+  words[128] = 1234;
+  words[256] = 7;
+  return words;
+}
+
+std::string SpcFileBytes(const SpectrumWords& words) {
+  std::string bytes;
+  for (const std::uint16_t word : words) {
+    bytes += static_cast<char>(word % 256);
+    bytes += static_cast<char>(word / 256);
+  }
+  return bytes;
+}
+
+std::string DatFileText(const SpectrumWords& words) {
+  std::string text;
+  for (const std::uint16_t word : words)
+    text += std::to_string(word) + "\r\n";
+  return text;
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> DirectoryEntries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& directory) {
+  std::vector<std::string> argv{std::string(SPECTRO_PROGRAM_DIR) + "/spectro_tool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  spectro::test::SpawnOptions options;
+  options.captureOutput = true;
+  options.workingDirectory = directory.string();
+  spectro::test::ChildProcess child = spectro::test::Spawn(argv, options);
+  ToolRun run;
+  std::thread errReader([&] { run.err = spectro::test::ReadAll(child.stderrFd); });
+  run.out = spectro::test::ReadAll(child.stdoutFd);
+  errReader.join();
+  const std::optional<int> code = spectro::test::WaitExit(child, std::chrono::seconds(20));
+  if (!code) ADD_FAILURE() << "spectro_tool did not end";
+  run.exitCode = code.value_or(-1);
+  spectro::test::Stop(child);
+  return run;
+}
+
+}  // namespace spectro::tool::test

@@ -1,0 +1,52 @@
+// What the tests of spectro_tool share: a scratch directory, small spectra
+// and their files written independently of the tool, and the tool run as a
+// process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "measure/spectrum_format.h"
+
+namespace spectro::tool::test {
+
+// A new directory under the system's temporary one, removed with everything
+// in it at the end of the test.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Exposure 600 s; channel 1 holds 5, channel 3 65535, channel 128 1234,
+// channel 256 7, every other channel 0.
+SpectrumWords FixtureSpectrum();
+
+// The 514 bytes of a .SPC file, put together here byte by byte, low byte first.
+std::string SpcFileBytes(const SpectrumWords& words);
+// The lines of a .dat file: each word in decimal and CR LF.
+std::string DatFileText(const SpectrumWords& words);
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+// The names in a directory, hidden ones included, sorted.
+std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory);
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs the built spectro_tool with `args` in `directory` and waits for its end.
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& directory);
+
+}  // namespace spectro::tool::test

@@ -1,0 +1,240 @@
+#include "spectro_tool/command_line.h"
+
+#include <array>
+
+#include "spectro_tool/tool_version.h"
+
+namespace spectro::tool {
+namespace {
+
+enum class Option : std::uint8_t { Roi, Json, Log, To };
+
+struct OptionName {
+  Option option;
+  std::string_view name;
+  bool takesValue;
+};
+
+constexpr std::array<OptionName, 4> kOptions = {{
+    {Option::Roi, "--roi", true},
+    {Option::Json, "--json", false},
+    {Option::Log, "--log", false},
+    {Option::To, "--to", true},
+}};
+
+struct CommandName {
+  Action action;
+  std::string_view name;
+};
+
+constexpr std::array<CommandName, 3> kCommands = {{
+    {Action::Info, "info"},
+    {Action::Convert, "convert"},
+    {Action::Plot, "plot"},
+}};
+
+bool Takes(Action action, Option option) {
+  switch (action) {
+    case Action::Info:
+      return option == Option::Roi || option == Option::Json;
+    case Action::Convert:
+      return option == Option::To;
+    case Action::Plot:
+      return option == Option::Roi || option == Option::Log;
+    case Action::Help:
+    case Action::Version:
+      break;
+  }
+  return false;
+}
+
+std::string_view CommandOf(Action action) {
+  for (const CommandName& command : kCommands) {
+    if (command.action == action) return command.name;
+  }
+  return {};
+}
+
+const OptionName* FindOption(std::string_view name) {
+  for (const OptionName& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+bool AlreadyGiven(const CommandLine& line, Option option) {
+  switch (option) {
+    case Option::Roi:
+      return line.roi.has_value();
+    case Option::Json:
+      return line.json;
+    case Option::Log:
+      return line.logScale;
+    case Option::To:
+      return line.to.has_value();
+  }
+  return false;
+}
+
+// Sets the option's value; false with `error` for a bad or repeated one.
+bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
+           std::string& error) {
+  if (AlreadyGiven(line, option.option)) {
+    error = std::string(option.name) + " is given twice";
+    return false;
+  }
+  switch (option.option) {
+    case Option::Roi:
+      line.roi = ParseRoi(value, error);
+      return line.roi.has_value();
+    case Option::Json:
+      line.json = true;
+      return true;
+    case Option::Log:
+      line.logScale = true;
+      return true;
+    case Option::To:
+      line.to = FormatOfName(value);
+      if (!line.to) error = "--to '" + std::string(value) + "' is none of spc, dat, csv, spe, n42";
+      return line.to.has_value();
+  }
+  return false;
+}
+
+bool CheckOperands(const CommandLine& line, std::string& error) {
+  const std::size_t count = line.operands.size();
+  switch (line.action) {
+    case Action::Info:
+      if (count >= 1) return true;
+      error = "info needs at least one FILE";
+      return false;
+    case Action::Convert:
+      if (line.to && count >= 2) return true;
+      if (!line.to && count == 2) return true;
+      error = line.to ? "convert --to FORMAT needs at least one IN and the DIR"
+                      : "convert needs exactly IN and OUT (several inputs go with --to FORMAT)";
+      return false;
+    case Action::Plot:
+      if (count == 2) return true;
+      error = "plot needs exactly FILE and OUT.png";
+      return false;
+    case Action::Help:
+    case Action::Version:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& line,
+                      std::string& error) {
+  line = CommandLine{};
+  if (args.empty()) {
+    error = "no command given";
+    return false;
+  }
+  const std::string_view first = args.front();
+  if (IsHelp(first) || first == "help") {
+    line.action = Action::Help;
+    return true;
+  }
+  if (first == "--version") {
+    line.action = Action::Version;
+    if (args.size() == 1) return true;
+    error = "--version takes no arguments";
+    return false;
+  }
+  bool known = false;
+  for (const CommandName& command : kCommands) {
+    if (command.name == first) {
+      line.action = command.action;
+      known = true;
+    }
+  }
+  if (!known) {
+    error = first.starts_with("-") ? "unknown option " + std::string(first)
+                                   : "unknown command '" + std::string(first) + "'";
+    return false;
+  }
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      line.operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (IsHelp(arg)) {
+      line = CommandLine{};
+      return true;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const OptionName* option = FindOption(name);
+    if (option == nullptr) {
+      error = "unknown option " + std::string(name);
+      return false;
+    }
+    if (!Takes(line.action, option->option)) {
+      error = std::string(CommandOf(line.action)) + " has no option " + std::string(name);
+      return false;
+    }
+    std::string_view value;
+    if (!option->takesValue) {
+      if (equals != std::string_view::npos) {
+        error = std::string(name) + " takes no value";
+        return false;
+      }
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    if (!Apply(*option, value, line, error)) return false;
+  }
+  return CheckOperands(line, error);
+}
+
+std::string UsageText() {
+  return "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
+         "       spectro_tool convert IN OUT\n"
+         "       spectro_tool convert --to FORMAT IN... DIR\n"
+         "       spectro_tool plot FILE OUT.png [--log] [--roi A:B]\n"
+         "       spectro_tool --help | --version\n"
+         "\n"
+         "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
+         "and .dat (text), each the exposure in seconds and the counts of channels 1 to\n"
+         "256, where channel c holds the events of byte value c - 1.\n"
+         "\n"
+         "commands:\n"
+         "  info FILE...        exposure, total counts, counts per second, peak channel\n"
+         "    --roi A:B         also the sum of channels A to B (1 <= A <= B <= 256)\n"
+         "    --json            JSON for scripts: an array of one object per file\n"
+         "  convert IN OUT      IN (.SPC or .dat) into the format of OUT's extension\n"
+         "    --to FORMAT       each IN into DIR under its own base name; FORMAT is one\n"
+         "                      of spc, dat, csv, spe, n42\n"
+         "  plot FILE OUT.png   the spectrum as a PNG picture\n"
+         "    --log             counts on a logarithmic scale\n"
+         "    --roi A:B         markers at channels A and B, and their sum\n"
+         "\n"
+         "formats: .SPC and .dat (read and written), .csv, .spe (IAEA SPE) and .n42\n"
+         "(ANSI N42.42-2012 XML), written only.\n"
+         "\n"
+         "exit codes: 0 success, 1 a data error (a file missing, unreadable, not a\n"
+         "spectrum file or not writable), 2 a usage error. Nothing is written when a\n"
+         "command fails.\n";
+}
+
+std::string VersionText() { return "spectro_tool " + std::string(ToolVersion()) + "\n"; }
+
+}  // namespace spectro::tool

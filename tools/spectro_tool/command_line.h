@@ -1,0 +1,45 @@
+// The command line of spectro_tool:
+//   spectro_tool info FILE... [--roi A:B] [--json]
+//   spectro_tool convert IN OUT
+//   spectro_tool convert --to FORMAT IN... DIR
+//   spectro_tool plot FILE OUT.png [--log] [--roi A:B]
+//   spectro_tool --help | --version
+// Options may stand anywhere after the command; "--" ends them. A value
+// follows its option as the next argument or after "=".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectro_tool/file_format.h"
+#include "spectro_tool/roi.h"
+
+namespace spectro::tool {
+
+enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot };
+
+struct CommandLine {
+  Action action = Action::Help;
+  std::vector<std::string> operands;  // files and the directory, in order
+  std::optional<Roi> roi;
+  bool json = false;
+  bool logScale = false;
+  std::optional<FileFormat> to;  // convert --to FORMAT
+};
+
+// The arguments after the program's name. False, with the reason in `error`,
+// for a usage error: an unknown command or option, an option that the command
+// does not take or that is given twice, a missing or bad value, or the wrong
+// number of operands. Extensions are the commands' to check.
+bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& line,
+                      std::string& error);
+
+// What --help prints.
+std::string UsageText();
+// What --version prints: "spectro_tool" and the version, one line.
+std::string VersionText();
+
+}  // namespace spectro::tool

@@ -1,0 +1,52 @@
+#include "spectro_tool/command_support.h"
+
+#include <filesystem>
+
+#include "core/acquisition_state.h"
+#include "spectro_tool/exit_codes.h"
+#include "spectro_tool/tool_version.h"
+
+namespace spectro::tool {
+
+void AddMessage(Outcome& outcome, std::string_view message) {
+  outcome.err += "spectro_tool: ";
+  outcome.err += message;
+  outcome.err += "\n";
+}
+
+void AddWarning(Outcome& outcome, std::string_view message) {
+  AddMessage(outcome, "warning: " + std::string(message));
+}
+
+Outcome UsageError(std::string_view message) {
+  Outcome outcome;
+  outcome.exitCode = EXIT_CODE_USAGE_ERROR;
+  AddMessage(outcome, message);
+  outcome.err += "Run 'spectro_tool --help' for the usage.\n";
+  return outcome;
+}
+
+std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& error) {
+  const std::optional<FileFormat> format = FormatOfPath(path);
+  if (format && IsInputFormat(*format)) return format;
+  const std::string extension = std::filesystem::path(path).extension().string();
+  if (format) {
+    error = path + ": " + extension + " is an output format only; spectrum files to read are " +
+            ".SPC or .dat";
+  } else if (extension.empty()) {
+    error = path + ": no extension; spectrum files to read are .SPC or .dat";
+  } else {
+    error = path + ": unknown extension " + extension + "; spectrum files to read are .SPC or .dat";
+  }
+  return std::nullopt;
+}
+
+ExportDetails DetailsOf(const InputSpectrum& input) {
+  ExportDetails details;
+  details.sourceName = std::filesystem::path(input.path).filename().string();
+  details.startTime = input.modifiedTime - input.words[EXPOSURE_WORD];
+  details.creator = "spectro_tool " + std::string(ToolVersion());
+  return details;
+}
+
+}  // namespace spectro::tool

@@ -1,0 +1,157 @@
+#include <sys/stat.h>
+#include <filesystem>
+#include <map>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "spectro_tool/command_support.h"
+#include "spectro_tool/exit_codes.h"
+#include "spectro_tool/export_formats.h"
+#include "spectro_tool/input_file.h"
+#include "spectro_tool/output_file.h"
+
+namespace spectro::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Conversion {
+  std::string input;
+  FileFormat inputFormat = FileFormat::Spc;
+  fs::path output;
+  FileFormat outputFormat = FileFormat::Spc;
+  std::string bytes;  // the output's content, once the input has been read
+};
+
+std::optional<FileFormat> OutputFormatOf(const std::string& path, std::string& error) {
+  const std::optional<FileFormat> format = FormatOfPath(path);
+  if (format) return format;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = path + " is a directory: convert --to FORMAT IN... DIR writes into one";
+  } else {
+    error = path + ": unknown extension '" + fs::path(path).extension().string() +
+            "'; the formats written are .SPC, .dat, .csv, .spe and .n42";
+  }
+  return std::nullopt;
+}
+
+// The directory of --to: false, with the message, when it is none.
+bool CheckDirectory(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    error = path + ": no such directory (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    error = path + " is not a directory";
+    return false;
+  }
+  return true;
+}
+
+// Reads every input and encodes its output; false after telling every input
+// that could not be read.
+bool ReadAll(std::vector<Conversion>& conversions, Outcome& outcome) {
+  bool all = true;
+  for (Conversion& conversion : conversions) {
+    InputSpectrum input;
+    std::string error;
+    if (!ReadInput(conversion.input, conversion.inputFormat, input, error)) {
+      AddMessage(outcome, error);
+      all = false;
+      continue;
+    }
+    if (!input.warning.empty()) AddWarning(outcome, input.warning);
+    conversion.bytes = EncodeAs(conversion.outputFormat, input.words, DetailsOf(input));
+  }
+  return all;
+}
+
+// Writes every output once all of them look writable, so that a foreseeable
+// failure writes none; each is written the safe way.
+Outcome WriteAll(std::vector<Conversion>& conversions) {
+  Outcome outcome;
+  if (!ReadAll(conversions, outcome)) {
+    outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    return outcome;
+  }
+  for (const Conversion& conversion : conversions) {
+    std::string error;
+    if (!CheckOutput(conversion.output, error)) {
+      AddMessage(outcome, error);
+      outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    }
+  }
+  if (outcome.exitCode != EXIT_CODE_SUCCESS) return outcome;
+  for (std::size_t i = 0; i < conversions.size(); ++i) {
+    std::string error;
+    if (!WriteOutput(conversions[i].output, conversions[i].bytes, error)) {
+      AddMessage(outcome, error);
+      if (i > 0) {
+        AddMessage(outcome, std::to_string(i) + " of " + std::to_string(conversions.size()) +
+                                " files written before this failure, the rest not");
+      }
+      outcome.exitCode = EXIT_CODE_DATA_ERROR;
+      return outcome;
+    }
+  }
+  return outcome;
+}
+
+Outcome ConvertOne(const CommandLine& line) {
+  Conversion conversion;
+  conversion.input = line.operands[0];
+  conversion.output = line.operands[1];
+  std::string error;
+  const std::optional<FileFormat> in = InputFormatOf(conversion.input, error);
+  if (!in) return UsageError(error);
+  const std::optional<FileFormat> out = OutputFormatOf(line.operands[1], error);
+  if (!out) return UsageError(error);
+  conversion.inputFormat = *in;
+  conversion.outputFormat = *out;
+  std::vector<Conversion> conversions{conversion};
+  return WriteAll(conversions);
+}
+
+Outcome ConvertInto(const CommandLine& line) {
+  const std::string& directory = line.operands.back();
+  std::vector<Conversion> conversions;
+  std::map<fs::path, std::string> inputOf;  // output, input: no two inputs into one file
+  for (std::size_t i = 0; i + 1 < line.operands.size(); ++i) {
+    Conversion conversion;
+    conversion.input = line.operands[i];
+    std::string error;
+    const std::optional<FileFormat> in = InputFormatOf(conversion.input, error);
+    if (!in) return UsageError(error);
+    conversion.inputFormat = *in;
+    conversion.outputFormat = *line.to;
+    fs::path name = fs::path(conversion.input).filename();
+    name.replace_extension(ExtensionOf(*line.to));
+    conversion.output = fs::path(directory) / name;
+    const auto [other, added] = inputOf.emplace(conversion.output, conversion.input);
+    if (!added) {
+      return UsageError(other->second + " and " + conversion.input + " would both become " +
+                        conversion.output.string());
+    }
+    conversions.push_back(conversion);
+  }
+  std::string error;
+  if (!CheckDirectory(directory, error)) {
+    Outcome outcome;
+    outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    AddMessage(outcome, error);
+    return outcome;
+  }
+  return WriteAll(conversions);
+}
+
+}  // namespace
+
+Outcome RunConvert(const CommandLine& line) {
+  return line.to ? ConvertInto(line) : ConvertOne(line);
+}
+
+}  // namespace spectro::tool

@@ -1,0 +1,27 @@
+// The file formats the tool knows, named by their extensions. Letter case does
+// not matter when a name is recognised; the tool writes the extensions as the
+// program does for its own formats (".SPC", ".dat") and in small letters for
+// the others.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace spectro::tool {
+
+enum class FileFormat : std::uint8_t { Spc, Dat, Csv, Spe, N42 };
+
+// The format that a file name's extension names; none for any other extension.
+std::optional<FileFormat> FormatOfPath(const std::filesystem::path& path);
+// The format that `convert --to` names: "spc", "dat", "csv", "spe" or "n42".
+std::optional<FileFormat> FormatOfName(std::string_view name);
+
+std::string_view ExtensionOf(FileFormat format);  // ".SPC", ".dat", ".csv", ".spe", ".n42"
+std::string_view NameOf(FileFormat format);       // "spc", "dat", ...
+
+// .SPC and .dat are read and written; the others are written only.
+bool IsInputFormat(FileFormat format);
+
+}  // namespace spectro::tool

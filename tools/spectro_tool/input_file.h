@@ -1,0 +1,27 @@
+// Reading an input spectrum file, .SPC or .dat, from its path as given: no
+// letter-case matching and no mapping of typed names, unlike the program's
+// own loads. Only a regular file is opened. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "measure/spectrum_format.h"
+#include "spectro_tool/file_format.h"
+
+namespace spectro::tool {
+
+struct InputSpectrum {
+  std::string path;
+  FileFormat format = FileFormat::Spc;
+  SpectrumWords words{};
+  std::int64_t modifiedTime = 0;  // the file's, in seconds since the epoch
+  std::string warning;            // "PATH: ..." when there is something to tell
+};
+
+// False, with "PATH: why" in `error`, when the file is missing, no regular
+// file, cannot be read or is not a spectrum file of `format` (spectrum_decode.h).
+bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
+               std::string& error);
+
+}  // namespace spectro::tool

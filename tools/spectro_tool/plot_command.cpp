@@ -1,0 +1,56 @@
+#include <filesystem>
+
+#include "spectro_tool/command_support.h"
+#include "spectro_tool/exit_codes.h"
+#include "spectro_tool/input_file.h"
+#include "spectro_tool/output_file.h"
+#include "spectro_tool/plot_layout.h"
+#include "spectro_tool/png_encode.h"
+#include "spectro_tool/spectrum_plot.h"
+
+namespace spectro::tool {
+namespace {
+
+bool IsPngName(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".png";
+}
+
+}  // namespace
+
+Outcome RunPlot(const CommandLine& line) {
+  const std::string& path = line.operands[0];
+  const std::string& picture = line.operands[1];
+  std::string error;
+  const std::optional<FileFormat> format = InputFormatOf(path, error);
+  if (!format) return UsageError(error);
+  if (!IsPngName(picture)) return UsageError(picture + ": the picture's name must end in .png");
+
+  Outcome outcome;
+  InputSpectrum input;
+  if (!ReadInput(path, *format, input, error)) {
+    outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    AddMessage(outcome, error);
+    return outcome;
+  }
+  if (!input.warning.empty()) AddWarning(outcome, input.warning);
+  PlotRequest request;
+  request.name = std::filesystem::path(path).filename().string();
+  request.logScale = line.logScale;
+  request.roi = line.roi;
+  std::string png;
+  if (!EncodePng(RenderPlot(input.words, request), PLOT_PALETTE, png)) {
+    outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    AddMessage(outcome, picture + ": the PNG picture could not be made");
+    return outcome;
+  }
+  if (!WriteOutput(picture, png, error)) {
+    outcome.exitCode = EXIT_CODE_DATA_ERROR;
+    AddMessage(outcome, error);
+  }
+  return outcome;
+}
+
+}  // namespace spectro::tool

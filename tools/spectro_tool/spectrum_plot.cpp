@@ -1,0 +1,89 @@
+#include "spectro_tool/spectrum_plot.h"
+
+#include <algorithm>
+
+#include "core/acquisition_state.h"
+#include "spectro_tool/plot_layout.h"
+#include "spectro_tool/spectrum_figures.h"
+#include "spectro_tool/text_escape.h"
+
+namespace spectro::tool {
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kTitleRow = 6;
+constexpr int kRoiRow = 17;
+constexpr int kAxisTitleRow = 29;
+constexpr int kTickLength = 4;
+constexpr int kLabelGap = 4;  // between a tick and its label
+constexpr int kChannelLabelRow = PLOT_BASELINE + kTickLength + kLabelGap;
+constexpr int kChannelTitleRow = kChannelLabelRow + 2 * GLYPH_SIZE;
+constexpr int kChannelLabelSpacing = 32;
+constexpr int kAreaWidth = (LAST_CHANNEL - FIRST_CHANNEL + 1) * PLOT_CHANNEL_PIXELS;
+
+bool InRoi(const std::optional<Roi>& roi, int channel) {
+  return roi && channel >= roi->first && channel <= roi->last;
+}
+
+void DrawCountAxis(IndexedImage& image, const CountScale& scale) {
+  for (const AxisLabel& label : AxisLabels(scale)) {
+    const int row = PLOT_BASELINE - label.height;
+    if (label.height > 0) FillBox(image, PLOT_AREA_LEFT, row, kAreaWidth, 1, PLOT_GRID);
+    FillBox(image, PLOT_AXIS_COLUMN - kTickLength, row, kTickLength, 1, PLOT_INK);
+    const std::string text = std::to_string(label.value);
+    DrawText(image, PLOT_AXIS_COLUMN - kTickLength - kLabelGap - TextWidth(text),
+             row - GLYPH_SIZE / 2, text, PLOT_INK);
+  }
+  FillBox(image, PLOT_AXIS_COLUMN, PLOT_AREA_TOP, 1, PLOT_AREA_HEIGHT + 1, PLOT_INK);
+  DrawText(image, kMargin, kAxisTitleRow, scale.logarithmic ? "counts (log)" : "counts", PLOT_INK);
+}
+
+void DrawChannelAxis(IndexedImage& image) {
+  FillBox(image, PLOT_AXIS_COLUMN, PLOT_BASELINE, kAreaWidth + 1, 1, PLOT_INK);
+  for (int channel = 0; channel <= LAST_CHANNEL; channel += kChannelLabelSpacing) {
+    const int labelled = std::max(channel, FIRST_CHANNEL);
+    const int column = ChannelCentre(labelled);
+    FillBox(image, column, PLOT_BASELINE + 1, 1, kTickLength, PLOT_INK);
+    const std::string text = std::to_string(labelled);
+    DrawText(image, column - TextWidth(text) / 2, kChannelLabelRow, text, PLOT_INK);
+  }
+  const std::string title = "channel";
+  DrawText(image, PLOT_AREA_LEFT + kAreaWidth - TextWidth(title), kChannelTitleRow, title,
+           PLOT_INK);
+}
+
+void DrawBars(IndexedImage& image, const SpectrumWords& words, const CountScale& scale,
+              const std::optional<Roi>& roi) {
+  for (int channel = FIRST_CHANNEL; channel <= LAST_CHANNEL; ++channel) {
+    const int height = BarHeight(words[static_cast<std::size_t>(channel)], scale);
+    FillBox(image, ChannelLeft(channel), PLOT_BASELINE - height, PLOT_CHANNEL_PIXELS, height,
+            InRoi(roi, channel) ? PLOT_ROI_BAR : PLOT_BAR);
+  }
+}
+
+void DrawRoi(IndexedImage& image, const SpectrumWords& words, const Roi& roi) {
+  for (const int channel : {roi.first, roi.last})
+    FillBox(image, ChannelCentre(channel), PLOT_AREA_TOP, 1, PLOT_AREA_HEIGHT, PLOT_MARKER);
+  const std::string text = "ROI " + std::to_string(roi.first) + ":" + std::to_string(roi.last) +
+                           ": " + std::to_string(SumChannels(words, roi)) + " counts";
+  DrawText(image, kMargin, kRoiRow, text, PLOT_MARKER);
+}
+
+}  // namespace
+
+IndexedImage RenderPlot(const SpectrumWords& words, const PlotRequest& request) {
+  IndexedImage image = MakeImage(PLOT_IMAGE_WIDTH, PLOT_IMAGE_HEIGHT, PLOT_BACKGROUND);
+  const SpectrumFigures figures = ComputeFigures(words, std::nullopt);
+  const CountScale scale = ChooseScale(figures.peakCounts, request.logScale);
+  DrawCountAxis(image, scale);
+  DrawBars(image, words, scale, request.roi);
+  DrawChannelAxis(image);
+  if (request.roi) DrawRoi(image, words, *request.roi);
+  const std::string title = PrintableAscii(request.name) + ": exposure " +
+                            std::to_string(figures.exposure) + " s, " +
+                            std::to_string(figures.totalCounts) + " counts";
+  DrawText(image, kMargin, kTitleRow, title, PLOT_INK);
+  return image;
+}
+
+}  // namespace spectro::tool
