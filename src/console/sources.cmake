@@ -14,6 +14,7 @@ target_sources(spectro_logic PRIVATE
   console/code_page.cpp
   console/drawing.cpp
   console/interrupt_vectors.cpp
+  console/png_encode.cpp
   console/png_writer.cpp
   ${SPECTRO_FONT_SOURCE}
 )

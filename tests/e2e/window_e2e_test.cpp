@@ -35,6 +35,15 @@ class WindowE2eTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(workDir_); }
 
+  // The real program on the test's pseudo-terminal, in the test's directory.
+  ChildProcess StartProgram(const XServer& x) const {
+    SpawnOptions options;
+    options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
+                      "XDG_STATE_HOME=" + workDir_.string()};
+    options.workingDirectory = workDir_.string();
+    return Spawn({kProgram}, options);
+  }
+
   std::vector<fs::path> Pictures() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(workDir_)) {
@@ -57,11 +66,7 @@ RgbImage HeadlessStartupScreen() {
 
 TEST_F(WindowE2eTest, WindowShowsTheStartupScreenAndEscEnds) {
   XServer x;
-  SpawnOptions options;
-  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
-                    "XDG_STATE_HOME=" + workDir_.string()};
-  options.workingDirectory = workDir_.string();
-  ChildProcess program = Spawn({kProgram}, options);
+  ChildProcess program = StartProgram(x);
 
   std::string window;
   ASSERT_TRUE(WaitFor(
@@ -93,11 +98,7 @@ class QuitSignalTest : public WindowE2eTest, public ::testing::WithParamInterfac
 
 TEST_P(QuitSignalTest, EndsWithCodeZero) {
   XServer x;
-  SpawnOptions options;
-  options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
-                    "XDG_STATE_HOME=" + workDir_.string()};
-  options.workingDirectory = workDir_.string();
-  ChildProcess program = Spawn({kProgram}, options);
+  ChildProcess program = StartProgram(x);
   ASSERT_TRUE(WaitFor(
       [&] {
         return !XdoTool(x, {"search", "--onlyvisible", "--name", "spectro_com2"}).empty();
