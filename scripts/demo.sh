@@ -54,7 +54,7 @@ fi
 
 echo "No display: playing a short session under a private X server."
 exec 3> "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 2> "$work/xvfb.log" &
 xserver=$!
 exec 3>&-
 wait_for '[ -s "$work/display" ]' 100
