@@ -61,7 +61,7 @@ bench: build
 	done
 
 soak: build
-	cd $(BUILD) && ctest --output-on-failure -L soak
+	cd $(BUILD) && ctest --verbose -L soak
 
 package: build
 	cmake --build $(BUILD) --target package
