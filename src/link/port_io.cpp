@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "core/acquisition_state.h"
 #include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/uart_registers.h"
@@ -38,6 +39,7 @@ Uart uart;
 std::atomic<std::uint8_t> picMask{PIC_MASK_AT_START};
 std::atomic<bool> inService{false};  // delivered, end of interrupt not yet written
 std::atomic<std::uint32_t> gateVersion{0};
+std::atomic<bool> lineDown{false};  // no device behind the port
 
 // The byte that the handler running on this thread was raised for.
 struct ReceivedByte {
@@ -166,10 +168,23 @@ bool OpenPortDevice() {
   line.divisor = static_cast<std::uint16_t>((uart.dlm.load() << 8) | uart.dll.load());
   line.lineControl = static_cast<std::uint8_t>(uart.lcr.load() & ~LCR_DIVISOR_LATCH);
   line.modemControl = uart.mcr.load();
-  return OpenSerialDevice(line);
+  const bool opened = OpenSerialDevice(line);
+  lineDown = !opened;
+  return opened;
 }
 
 void ClosePortDevice() { CloseSerialDevice(); }
+
+bool SerialLineDown() noexcept { return lineDown.load(); }
+
+// The line is marked down before the error flag is raised, so that a run
+// start that clears the flag and then finds the line up cannot lose the error.
+void ReportSerialDeviceLost() noexcept {
+  lineDown = true;
+  lineError = true;
+}
+
+void ReportSerialDeviceBack() noexcept { lineDown = false; }
 
 bool DeliverReceivedByte(std::uint8_t lineStatus, std::uint8_t data) noexcept {
   if (!GateOpen()) return false;
@@ -206,6 +221,7 @@ void ResetPortModel(std::uint8_t picMaskAtStart) {
   uart.forcedStatus = NO_FORCED_STATUS;
   picMask = picMaskAtStart;
   inService = false;
+  lineDown = false;
   bytesDelivered = 0;
   receiveWakeup = nullptr;
   tracing = false;

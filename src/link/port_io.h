@@ -34,6 +34,10 @@ bool OpenPortDevice();
 // Closes the serial device: after it returns no handler runs. Main thread.
 void ClosePortDevice();
 
+// True while the port has no device: it could not be opened, or it was lost
+// and is not back yet. Any thread.
+bool SerialLineDown() noexcept;
+
 // Bytes delivered to the handler since the model was reset.
 extern std::atomic<std::uint64_t> bytesDelivered;
 // Called on the receive thread after each delivery when not null; lets a

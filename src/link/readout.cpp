@@ -29,7 +29,7 @@ void StartReadout() {
   countOverflow = false;
   readoutDone = false;
   PressPanel(readoutButton);
-  lineError = false;
+  ForgetLineErrors();
   reportArmed = true;
   readoutMode = true;
   acquiring = true;

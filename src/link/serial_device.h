@@ -50,6 +50,14 @@ void ResetSerialDevice();
 // at once.
 bool DeliverReceivedByte(std::uint8_t lineStatus, std::uint8_t data) noexcept;
 
+// The open device has failed (a USB adapter pulled out, a hang-up): called once
+// for each loss, before the device tries to take it up again. The port shows
+// it as a receive error, now and at the start of every run until the device is
+// back. Thread: the device's receive thread.
+void ReportSerialDeviceLost() noexcept;
+// The device is back after a loss, with the same line. Thread: as above.
+void ReportSerialDeviceBack() noexcept;
+
 // A count that changes with every register write that may open or close the
 // gate (IER, MCR, the 8259 mask, the end of interrupt). A handler installed on
 // the vector is seen from the next such write on, as set-up installs it while

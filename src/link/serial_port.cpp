@@ -1,5 +1,6 @@
 #include "link/serial_port.h"
 
+#include "core/acquisition_state.h"
 #include "link/port_constants.h"
 #include "link/port_io.h"
 #include "link/uart_registers.h"
@@ -71,6 +72,11 @@ void SendByte(std::uint8_t value) {
 }
 
 bool SerialPortOpenFailed() { return deviceOpenFailed; }
+
+void ForgetLineErrors() {
+  lineError = false;
+  if (SerialLineDown()) lineError = true;
+}
 
 void ResetSerialPort() {
   ResetPortModel();

@@ -38,6 +38,10 @@ void SendByte(std::uint8_t value);
 // True when the last OpenSerialPort could not take up the serial device.
 bool SerialPortOpenFailed();
 
+// At the start of a run: the line errors seen so far are forgotten, except that
+// a line without its device stays in error, so that the run reports it.
+void ForgetLineErrors();
+
 // The port's receive interrupt: line status, data byte, the byte logic, end of
 // interrupt. Runs only as the handler on the port's vector.
 void ReceiveInterrupt();

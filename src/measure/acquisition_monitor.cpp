@@ -6,6 +6,7 @@
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
 #include "link/port_io.h"
+#include "measure/exposure_clock.h"
 #include "measure/live_measurement.h"
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
@@ -14,8 +15,6 @@
 namespace spectro {
 namespace {
 
-constexpr std::uint64_t kMillisPerSecond = 1000;
-
 bool TargetReached(std::uint16_t exposure) {
   // The exposure word cannot count past 65535: a measurement without a target
   // ends there, as a target would end it.
@@ -23,43 +22,36 @@ bool TargetReached(std::uint16_t exposure) {
   return exposureTarget > 0 && exposure >= static_cast<std::uint16_t>(exposureTarget);
 }
 
-// The read-out's terminator has come. A receive error of the read-out stays on
-// the message line (shown now if it came with the last bytes), as the error of
-// a measurement stays when it is stopped.
+// The read-out's terminator has come. A receive error of the read-out is what
+// the read-out ends with: it is shown again, since another message (a save, the
+// sensitivity's confirmation) may have covered it since.
 void CompleteReadout() {
   readoutMode = false;
   acquiring = false;
   Beep();
   ReleasePanel(readoutButton);
   if (lineError) {
-    if (reportArmed) {
-      ShowError("Data receiving error", messageLine);
-      reportArmed = false;
-    }
+    ShowError("Data receiving error", messageLine);
+    reportArmed = false;
   } else {
     ShowText("RS-reading done", messageLine);
   }
   readoutDone = false;
 }
 
-// Adds every whole second that has passed since counting began and is not yet
-// counted, one at a time, also those missed while another operation held the
-// main flow. Returns true when the measurement ended at its target.
+// Brings the exposure up to date, also with the seconds missed while another
+// operation held the main flow, and ends a live measurement whose target is
+// reached (a save may have brought it there, or a load). Returns true when the
+// measurement ended.
 bool CountExposureSeconds() {
-  // During a read-out spectrum[0] is the instrument's exposure word: no second
-  // is added to it, and no target of an earlier measurement can end it.
+  // No target of an earlier measurement can end a read-out.
   if (readoutMode) return false;
-  const std::uint64_t elapsed = (MonotonicMilliseconds() - exposureClockStartMs) / kMillisPerSecond;
-  while (exposureSecondsCounted < elapsed) {
-    ++exposureSecondsCounted;
-    const std::uint16_t exposure = AddExposureSecond();
-    ShowText(LabelledNumber("Expos:", exposure, 6), exposField);
-    if (TargetReached(exposure)) {
-      ToggleMeasurement();
-      return true;
-    }
+  if (CatchUpExposure()) {
+    ShowText(LabelledNumber("Expos:", spectrum[EXPOSURE_WORD].load(), 6), exposField);
   }
-  return false;
+  if (!TargetReached(spectrum[EXPOSURE_WORD].load())) return false;
+  ToggleMeasurement();
+  return true;
 }
 
 // The passes, until a key is waiting or the run has ended.

@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
+#include "link/serial_port.h"
+#include "measure/exposure_clock.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 #include "screen/plot.h"
@@ -15,7 +17,8 @@ constexpr std::int16_t kExposureDigits = 4;
 constexpr int kClockPollMs = 2;
 
 void StopMeasurement() {
-  acquiring = false;  // first: from here on no byte is counted
+  CatchUpExposure();  // the seconds up to the stop, also those a prompt held back
+  acquiring = false;  // from here on no byte is counted
   Beep();
   ReleasePanel(measButton);
   // An error message of the run stays on the message line.
@@ -50,9 +53,8 @@ void StartMeasurement() {
   countOverflow = false;
   PressPanel(measButton);
   WaitForNextSecond();
-  exposureClockStartMs = MonotonicMilliseconds();
-  exposureSecondsCounted = 0;
-  lineError = false;  // errors seen before counting began are forgotten
+  StartExposureClock();
+  ForgetLineErrors();  // errors seen before counting began, unless the line is down
   reportArmed = true;
   acquiring = true;  // last: counting starts here
 }

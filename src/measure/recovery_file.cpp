@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "core/acquisition_state.h"
+#include "measure/exposure_clock.h"
 #include "measure/file_replacement.h"
 #include "measure/file_stream.h"
 #include "measure/spectrum_format.h"
@@ -58,6 +59,7 @@ void Write() {
     return;
   }
   if (!MakeDirectories(path->parent_path())) return;
+  CatchUpExposure();
   SpectrumWords words{};
   for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
     words[i] = spectrum[i].load();

@@ -1,6 +1,7 @@
 target_sources(spectro_logic PRIVATE
   measure/acquisition_monitor.cpp
   measure/dat_reader.cpp
+  measure/exposure_clock.cpp
   measure/file_names.cpp
   measure/file_replacement.cpp
   measure/file_stream.cpp

@@ -5,6 +5,7 @@
 
 #include "core/acquisition_state.h"
 #include "core/short_string.h"
+#include "measure/exposure_clock.h"
 #include "measure/spectrum_file_io.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
@@ -48,6 +49,7 @@ void Load(Panel& button, std::string_view extension, ReadFunction read) {
     SpectrumWords words{};
     if (read(name, words)) {
       StoreSpectrum(words);
+      StartExposureClock();  // a measurement counts on from the loaded exposure
       ShowText(ShortString("File ") + name + " is loaded", messageLine);
     } else {
       ShowError("File read error", messageLine);
@@ -61,6 +63,7 @@ void Save(Panel& button, std::string_view extension, WriteFunction write) {
   PressPanel(button);
   const ShortString name = AskFileName(extension);
   ShowText(ShortString("Saving ") + name + " ...", messageLine);
+  CatchUpExposure();  // with the seconds of a measurement that the prompt held back
   if (write(name, CopySpectrum())) {
     ShowText(ShortString("File ") + name + " is saved", messageLine);
   } else {

@@ -154,7 +154,7 @@ TEST_F(ReadoutTest, ErrorStaysOnTheMessageLineAtTheEnd) {
   EXPECT_EQ(messageLine.caption, ShortString("  "));
   EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
   EXPECT_FALSE(readoutButton.pressed);
-  EXPECT_EQ(CountBeeps(), 2) << "the error's and the end's";
+  EXPECT_EQ(CountBeeps(), 3) << "the error's, then the end's with the error shown again";
 }
 
 }  // namespace

@@ -9,10 +9,13 @@ namespace spectro {
 namespace headless {
 namespace {
 
+// A byte received, or the device lost or back, at a virtual time.
 struct ScriptedByte {
+  enum class Kind : std::uint8_t { Byte, Loss, Return };
   Millis atMs;
   std::uint8_t lineStatus;
   std::uint8_t data;
+  Kind kind = Kind::Byte;
 };
 
 struct SerialScript {
@@ -22,6 +25,7 @@ struct SerialScript {
   bool failOpen = false;
   std::string failReason;
   bool failWrites = false;
+  bool lost = false;  // the device is gone: nothing arrives, no write succeeds
   LineSettings line;
 };
 
@@ -31,7 +35,15 @@ SerialScript script;
 void DeliverDue(Millis now) {
   while (script.open && !script.incoming.empty() && script.incoming.front().atMs <= now) {
     const ScriptedByte& next = script.incoming.front();
-    if (!DeliverReceivedByte(next.lineStatus, next.data)) return;
+    if (next.kind == ScriptedByte::Kind::Loss) {
+      script.lost = true;
+      ReportSerialDeviceLost();
+    } else if (next.kind == ScriptedByte::Kind::Return) {
+      script.lost = false;
+      ReportSerialDeviceBack();
+    } else if (!script.lost && !DeliverReceivedByte(next.lineStatus, next.data)) {
+      return;
+    }
     script.incoming.pop_front();
   }
 }
@@ -53,6 +65,14 @@ void ScheduleSerialBytes(Millis atMs, std::span<const std::uint8_t> bytes, Milli
     ScheduleSerialByte(atMs, b, lineStatus);
     atMs += spacingMs;
   }
+}
+
+void ScheduleSerialLoss(Millis atMs) {
+  script.incoming.push_back({atMs, 0, 0, ScriptedByte::Kind::Loss});
+}
+
+void ScheduleSerialReturn(Millis atMs) {
+  script.incoming.push_back({atMs, 0, 0, ScriptedByte::Kind::Return});
 }
 
 void FailSerialOpen(std::string reason) {
@@ -86,7 +106,7 @@ bool OpenSerialDevice(const LineSettings& line) {
 }
 
 bool WriteSerialDevice(std::uint8_t value) {
-  if (!script.open || script.failWrites) return false;
+  if (!script.open || script.lost || script.failWrites) return false;
   script.sent.push_back({headless::NowMs(), value, drawCounts.Total()});
   return true;
 }

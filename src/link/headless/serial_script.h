@@ -44,6 +44,13 @@ void ScheduleSerialByte(Millis atMs, std::uint8_t data, std::uint8_t lineStatus 
 void ScheduleSerialBytes(Millis atMs, std::span<const std::uint8_t> bytes, Millis spacingMs,
                          std::uint8_t lineStatus = LSR_CLEAN_BYTE);
 
+// The device is lost at `atMs` (as a USB adapter pulled out): it reports the
+// loss to the port, bytes scheduled while it is gone never arrive, and writes
+// fail. ScheduleSerialReturn brings it back. Both keep their place among the
+// scheduled bytes.
+void ScheduleSerialLoss(Millis atMs);
+void ScheduleSerialReturn(Millis atMs);
+
 // The next open fails, with `reason` in its line on stderr.
 void FailSerialOpen(std::string reason);
 // From now on every write fails (true) or succeeds (false).

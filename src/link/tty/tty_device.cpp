@@ -20,7 +20,6 @@
 #include <system_error>
 #include <thread>
 
-#include "core/acquisition_state.h"
 #include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/tty/marked_input.h"
@@ -75,7 +74,7 @@ bool DeliverWhenLetThrough(const LineByte& byte) {
 // The device failed: report it once and let go of it.
 void LoseDevice() {
   device.connected = false;
-  lineError = true;
+  ReportSerialDeviceLost();
   const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (placeholder >= 0) {
     dup3(placeholder, device.fd, O_CLOEXEC);  // closes the failed device
@@ -94,6 +93,7 @@ bool Reopen(long long& overruns) {
   overruns = TtyOverrunCount(device.fd);
   device.opens.fetch_add(1);
   device.connected = true;
+  ReportSerialDeviceBack();
   return true;
 }
 

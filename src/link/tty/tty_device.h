@@ -4,7 +4,7 @@
 // The device is the path in the environment variable SPECTRO_DEVICE, else the
 // build's PORT_DEFAULT_DEVICE. A reader thread delivers what it receives. When
 // the device fails while open (a hang-up or an I/O error: a USB adapter pulled
-// out, a pseudo-terminal whose master closed), `lineError` is set once, and the
+// out, a pseudo-terminal whose master closed), the port is told once, and the
 // thread tries the same path with the same line every REOPEN_INTERVAL_MS,
 // sleeping in between, until the device is back.
 #pragma once

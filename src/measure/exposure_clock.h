@@ -1,0 +1,26 @@
+// The exposure clock of a live measurement: the whole seconds of the monotonic
+// clock since counting began, added to the exposure word spectrum[0].
+//
+// Seconds are added when asked for, not by a timer: whatever reads or ends the
+// exposure (the acquisition monitor, the stop of a measurement, a save, the
+// recovery file) first calls CatchUpExposure. So the seconds during which a
+// prompt or another operation held the main flow are neither lost nor counted
+// twice, and the exposure always matches the time the counts were gathered in.
+//
+// Thread: the main flow only.
+#pragma once
+
+namespace spectro {
+
+// Counting of exposure seconds begins afresh now: at the start of a measurement,
+// and when a load has put its own exposure word in place, which then counts on
+// from its value.
+void StartExposureClock();
+
+// While a live measurement counts (acquiring set, readoutMode clear), adds to
+// spectrum[0] every whole second since the clock started that is not yet
+// counted; the word stops at 65535. Returns true when a whole second has
+// passed since the last catch-up. Outside a live measurement it does nothing.
+bool CatchUpExposure();
+
+}  // namespace spectro
