@@ -107,24 +107,6 @@ ShortString Message(const char* before, std::string_view name, const char* after
   return ShortString(before) + name + after;
 }
 
-bool ErrorShown(std::string_view text) {
-  const Framebuffer shown = framebuffer;
-  const Panel& panel = messageLine;
-  const int left = panel.centerX - panel.halfWidth;
-  const int top = panel.centerY - panel.halfHeight;
-  const int right = panel.centerX + panel.halfWidth;
-  const int bottom = panel.centerY + panel.halfHeight;
-  FillBox(left, top, right, bottom, solidPattern, RED);
-  DrawText(panel.centerX, panel.centerY + 1, ShortString(text), WHITE);
-  bool same = true;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x)
-      same = same && PixelAt(x, y) == shown[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
-  }
-  framebuffer = shown;
-  return same;
-}
-
 void SetSpectrum(const SpectrumWords& words) {
   for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
     spectrum[i] = words[i];

@@ -16,6 +16,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/panel.h"
 #include "support/case_name.h"
+#include "support/message_line.h"
 
 namespace spectro::test {
 
@@ -70,9 +71,6 @@ std::string SmallDatFile();
 
 // `before`, the name, `after`: a message of the file operations.
 ShortString Message(const char* before, std::string_view name, const char* after);
-
-// Whether the message line shows `text` white on red, as ShowError draws it.
-bool ErrorShown(std::string_view text);
 
 void SetSpectrum(const SpectrumWords& words);
 SpectrumWords CurrentSpectrum();

@@ -15,6 +15,8 @@
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "screen/layout.h"
+#include "support/case_name.h"
+#include "support/message_line.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {
@@ -123,6 +125,67 @@ TEST_F(ProgramSerialTest, OpenErrorIsShownOnceTheScreenIsDrawn) {
   region(again);
   EXPECT_EQ(shown, again);
   EXPECT_NE(std::count(shown.begin(), shown.end(), WHITE), 0);
+}
+
+// ---- a device lost between runs ----
+
+struct LostDeviceCase {
+  const char* name;
+  headless::Millis lostAt;  // F3 or F8 at 1000, the entry at 1250, Enter at 1500
+  headless::Millis backAt;  // 0: not back while the run is looked at
+  std::uint8_t key;         // SCAN_F3 or SCAN_F8
+  bool errorShown;
+};
+
+class LostDeviceTest : public ProgramSerialTest,
+                       public ::testing::WithParamInterface<LostDeviceCase> {};
+
+// A device lost before a run began (idle, at F3's prompt, in the wait for the
+// next second) is reported by the run, once, with its beep; the run goes on,
+// and counts again once the device is back. A device back before the run
+// began is no error.
+TEST_P(LostDeviceTest, RunReportsALineWithoutItsDevice) {
+  const LostDeviceCase& c = GetParam();
+  headless::ScheduleSerialLoss(c.lostAt);
+  if (c.backAt != 0) headless::ScheduleSerialReturn(c.backAt);
+  headless::ScheduleExtendedKey(1000, c.key);
+  if (c.key == SCAN_F3) {
+    headless::ScheduleKey(1250, '0');
+    headless::ScheduleKey(1500, KEY_ENTER);  // counting from 2000
+  }
+  headless::ScheduleSerialBytes(4000, std::vector<std::uint8_t>(10, 0x20), 9);
+  headless::SetIdleLimitMs(5000);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_TRUE(acquiring.load()) << "the error does not end the run";
+  EXPECT_EQ(ErrorShown("Data receiving error"), c.errorShown);
+  EXPECT_EQ(CountBeeps(), c.errorShown ? 1 : 0);
+  if (c.key == SCAN_F3) {
+    EXPECT_EQ(spectrum[0x21].load(), c.backAt != 0 ? 10 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LostDeviceTest,
+    ::testing::Values(LostDeviceCase{"LostWhileIdle", 500, 3000, SCAN_F3, true},
+                      LostDeviceCase{"LostAtThePrompt", 1100, 3000, SCAN_F3, true},
+                      LostDeviceCase{"LostWaitingForTheClock", 1520, 3000, SCAN_F3, true},
+                      LostDeviceCase{"StillGone", 500, 0, SCAN_F3, true},
+                      LostDeviceCase{"BackBeforeTheRun", 500, 800, SCAN_F3, false},
+                      LostDeviceCase{"LostBeforeAReadout", 500, 3000, SCAN_F8, true}),
+    CaseName());
+
+// With no device at all, a run is no better than with a lost one.
+TEST_F(ProgramSerialTest, RunOnAPortWithoutDeviceReportsTheReceiveError) {
+  headless::FailSerialOpen("No such file or directory");
+  headless::ScheduleExtendedKey(1000, SCAN_F3);
+  headless::ScheduleKey(1250, '0');
+  headless::ScheduleKey(1500, KEY_ENTER);
+  headless::SetIdleLimitMs(3000);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ErrorShown("Data receiving error"));
+  EXPECT_EQ(CountBeeps(), 2) << "the open error's and the run's";
 }
 
 }  // namespace

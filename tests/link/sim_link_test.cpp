@@ -126,12 +126,14 @@ TEST_F(SimLinkTest, DeviceThatGoesAwayIsTakenUpAgain) {
   first.reset();  // its pseudo-terminal closes and the link goes
   ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
   EXPECT_FALSE(SerialDeviceConnected());
+  EXPECT_TRUE(SerialLineDown()) << "the port was told";
   lineError = false;
 
   SimProcess second(
       {"--hold", "--unpaced", "--events", "500", "--histogram", histogram, "--link", link});
   ASSERT_TRUE(WaitFor([] { return SerialDeviceOpenCount() == 2; }, seconds(10)));
   EXPECT_TRUE(SerialDeviceConnected());
+  EXPECT_TRUE(WaitFor([] { return !SerialLineDown(); }, seconds(10)));
   acquiring = true;
   second.Signal(SIGUSR1);
   ExpectCountedExactly(second, histogram, 500);
