@@ -68,6 +68,8 @@ void SetTextAlign(HorizontalAlign horizontal, VerticalAlign vertical);
 
 // 0 on success; otherwise non-zero and the screen stays closed.
 int StartGraphics();
+// Closes the screen; after the display was lost it lets go of the screen
+// without a word to the display.
 void CloseGraphics();
 // One line describing a failed start.
 std::string GraphicsErrorText(int result);
@@ -126,6 +128,24 @@ int ClockSeconds();
 // Milliseconds on a clock that only moves forward, from an arbitrary origin;
 // exposure time is counted on it, so that no second is lost or counted twice.
 std::uint64_t MonotonicMilliseconds();
+
+// ---- requests to end the program ----
+// Why the binding asks the program to end.
+enum class QuitCause : std::uint8_t {
+  WindowClosed,  // the operator closed the window
+  Signal,        // SIGINT, SIGTERM or SIGHUP (or the platform's like of them)
+  DisplayLost,   // the connection to the display broke; nothing can be drawn any more
+};
+// The program's answer to a request: it runs its release steps and ends; it
+// never returns.
+using QuitHandler = void (*)(QuitCause cause);
+// Installs the program's answer, and from then on the binding takes requests to
+// end instead of letting them end the process. A request is answered on the
+// main thread, at the next KeyWaiting, ReadKeyCode or Pause, or as
+// StartGraphics returns: the binding calls the handler there, and the waits in
+// these calls end early for it. Call once at start-up, before the serial port
+// is taken, from the main thread.
+void SetQuitHandler(QuitHandler handler);
 
 // ---- interrupt vectors ----
 // The serial port installs its receive handler here; the port model calls the

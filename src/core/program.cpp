@@ -15,9 +15,20 @@
 namespace spectro {
 namespace {
 
+// The answer to the console's requests to end (the window closed, a quit
+// signal, the display lost), wherever in the program they are answered: the
+// release steps of Shutdown, with the run kept in the recovery file.
+[[noreturn]] void AnswerQuitRequest(QuitCause cause) {
+  if (cause == QuitCause::DisplayLost) std::fputs("the display connection was lost\n", stderr);
+  Shutdown();
+}
+
 // Start-up in its fixed order; on a failed graphics start the port is released
-// and the program ends with a line of failure text.
+// and the program ends with a line of failure text. Requests to end are taken
+// from the very start, so that one during the port's set-up or the graphics
+// start ends the program as Esc would.
 void StartUp() {
+  SetQuitHandler(AnswerQuitRequest);
   ClearRunFlags();
   receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
   OpenSerialPort();

@@ -10,10 +10,12 @@ inline constexpr int EXIT_GRAPHICS_FAILED = 1;
 
 int RunProgram();
 
-// Releases the serial port and the screen and ends the program with exit code 0.
-// Never returns: it unwinds to RunProgram. Called for Esc and F10, and by the
-// console binding when the window is closed or the process is asked to end
-// (SIGINT, SIGTERM, SIGHUP); call it only from the main thread.
+// Releases the serial port and the screen, keeps a run that is going on in the
+// recovery file, and ends the program with exit code 0. Never returns: it
+// unwinds to RunProgram. Called for Esc and F10, and as the program's answer to
+// the console's requests to end (the window closed, SIGINT, SIGTERM, SIGHUP,
+// the display lost), wherever they come from start-up on; call it only from
+// the main thread.
 [[noreturn]] void Shutdown();
 
 // What Shutdown and the failure path unwind with; only RunProgram catches it.

@@ -1,6 +1,8 @@
 #include "console/headless/headless_console.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "console/console.h"
 
@@ -26,6 +28,9 @@ struct ConsoleState {
   int graphicsResult = 0;
   std::string graphicsError;
   std::function<void(Millis)> timeAdvanceHook;
+  QuitHandler quitHandler = nullptr;
+  std::optional<Millis> quitAt;
+  QuitCause quitCause = QuitCause::Signal;
 };
 
 ConsoleState state;
@@ -42,6 +47,21 @@ void AdvanceTo(Millis target) {
 }
 
 bool KeyDue() { return !state.keys.empty() && state.keys.front().atMs <= state.now; }
+
+// The answer to a request that is due; does not return when there is one.
+void AnswerQuitRequest() {
+  if (!state.quitAt || *state.quitAt > state.now || state.quitHandler == nullptr) return;
+  state.quitAt.reset();
+  state.quitHandler(state.quitCause);
+}
+
+// Advances to `target`, or only as far as a request to end that comes first,
+// and answers that.
+void AdvanceAnswering(Millis target) {
+  if (state.quitAt && state.quitHandler != nullptr) target = std::min(target, *state.quitAt);
+  AdvanceTo(target);
+  AnswerQuitRequest();
+}
 
 }  // namespace
 
@@ -70,6 +90,11 @@ void SetPollStepMs(Millis stepMs) { state.pollStep = stepMs; }
 void SetTimeLimitMs(Millis limitMs) { state.timeLimit = limitMs; }
 void SetIdleLimitMs(Millis limitMs) { state.idleLimit = limitMs; }
 void SetClockSecondsAtStart(int seconds) { state.secondsAtStart = seconds; }
+void ScheduleQuitRequest(Millis atMs, QuitCause cause) {
+  state.quitAt = atMs;
+  state.quitCause = cause;
+}
+
 void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
   state.timeAdvanceHook = std::move(hook);
 }
@@ -85,19 +110,23 @@ using headless::state;
 
 int StartGraphics() {
   state.graphicsOpen = state.graphicsResult == 0;
+  if (state.graphicsOpen) headless::AnswerQuitRequest();
   return state.graphicsResult;
 }
+
+void SetQuitHandler(QuitHandler handler) { state.quitHandler = handler; }
 
 void CloseGraphics() { state.graphicsOpen = false; }
 
 std::string GraphicsErrorText(int /*result*/) { return state.graphicsError; }
 
 bool KeyWaiting() {
+  headless::AnswerQuitRequest();
   if (headless::KeyDue()) return true;
-  if (state.keys.empty() && state.now - state.lastKeyRead >= state.idleLimit) {
+  if (state.keys.empty() && !state.quitAt && state.now - state.lastKeyRead >= state.idleLimit) {
     throw headless::Stopped{state.now};
   }
-  headless::AdvanceTo(state.now + state.pollStep);
+  headless::AdvanceAnswering(state.now + state.pollStep);
   return headless::KeyDue();
 }
 
@@ -106,8 +135,12 @@ bool KeyWaiting() {
 void WakeMainFlow() noexcept {}
 
 std::uint8_t ReadKeyCode() {
-  if (state.keys.empty()) throw headless::Stopped{state.now};
-  headless::AdvanceTo(state.keys.front().atMs);
+  headless::AnswerQuitRequest();
+  if (state.keys.empty()) {
+    if (state.quitAt && state.quitHandler != nullptr) headless::AdvanceAnswering(*state.quitAt);
+    throw headless::Stopped{state.now};
+  }
+  headless::AdvanceAnswering(state.keys.front().atMs);
   const std::uint8_t code = state.keys.front().code;
   state.keys.pop_front();
   state.lastKeyRead = state.now;
@@ -123,7 +156,8 @@ void ToneOff() {
 }
 
 void Pause(int milliseconds) {
-  headless::AdvanceTo(state.now + static_cast<headless::Millis>(milliseconds));
+  headless::AnswerQuitRequest();
+  headless::AdvanceAnswering(state.now + static_cast<headless::Millis>(milliseconds));
 }
 
 std::uint64_t MonotonicMilliseconds() { return state.now; }

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
+
 namespace spectro::headless {
 
 using Millis = std::uint64_t;
@@ -52,6 +54,12 @@ void SetTimeLimitMs(Millis limitMs);  // 0: none
 void SetIdleLimitMs(Millis limitMs);  // default one virtual minute
 // The seconds field that ClockSeconds shows at virtual time 0.
 void SetClockSecondsAtStart(int seconds);
+
+// A request to end the program (as a quit signal or the window closed would
+// make it) that comes at `atMs`: it is answered through the program's
+// QuitHandler at the first KeyWaiting, ReadKeyCode or Pause that reaches that
+// time, or as StartGraphics returns.
+void ScheduleQuitRequest(Millis atMs, QuitCause cause);
 
 // Called whenever virtual time has advanced, with the new time; the serial
 // script hooks in here to deliver the bytes due by then.

@@ -11,12 +11,27 @@
 #include <atomic>
 #include <cstdint>
 
+#include "console/sdl/sdl_internal.h"
+
 namespace spectro::sdl {
 namespace {
 
 Display* x11 = nullptr;  // the X connection, when the window is on X11
 int displayFd = -1;
 std::atomic<int> wakeFd{-1};
+
+// Xlib calls these when the connection breaks (the server ended, the session
+// closed). Its own would print and exit the process on the spot; these note
+// the loss and return, so that the program ends through its release steps.
+// Xlib marks the connection dead, and its later calls return at once.
+int OnDisplayIoError(Display* /*display*/) {
+  RequestQuit(QuitCause::DisplayLost);
+  return 0;
+}
+
+void OnDisplayIoErrorExit(Display* /*display*/, void* /*data*/) {
+  RequestQuit(QuitCause::DisplayLost);
+}
 
 void DrainWakeups() {
   std::uint64_t count = 0;
@@ -25,11 +40,14 @@ void DrainWakeups() {
 
 }  // namespace
 
+void CatchDisplayLoss() { XSetIOErrorHandler(OnDisplayIoError); }
+
 void StartDisplayWait(SDL_Window* window) {
   StopDisplayWait();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorExitHandler(info.info.x11.display, OnDisplayIoErrorExit, nullptr);
   const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return;
   x11 = info.info.x11.display;
@@ -45,6 +63,7 @@ void StopDisplayWait() {
 }
 
 bool DisplayMayHaveEvents() {
+  if (DisplayLost()) return false;
   if (x11 == nullptr) return true;
   // Events Xlib has read already, or bytes waiting on the socket.
   if (XEventsQueued(x11, QueuedAlready) > 0) return true;
@@ -60,8 +79,10 @@ WaitEnd WaitForDisplayOrWake(std::chrono::nanoseconds timeout) {
     SDL_PushEvent(&event);  // handled with the rest by the caller
     return WaitEnd::DisplayEvents;
   }
+  if (DisplayLost()) return WaitEnd::Woken;
   if (XEventsQueued(x11, QueuedAlready) > 0) return WaitEnd::DisplayEvents;
-  std::array<pollfd, 2> fds{{{displayFd, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}}};
+  std::array<pollfd, 3> fds{
+      {{displayFd, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}}};
   const auto seconds = std::chrono::floor<std::chrono::seconds>(timeout);
   const timespec wait{static_cast<time_t>(seconds.count()),
                       static_cast<long>((timeout - seconds).count())};

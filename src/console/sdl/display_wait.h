@@ -15,6 +15,10 @@
 
 namespace spectro::sdl {
 
+// Before SDL starts its video: a broken display connection becomes a request to
+// end (QuitCause::DisplayLost) instead of ending the process.
+void CatchDisplayLoss();
+
 void StartDisplayWait(SDL_Window* window);
 void StopDisplayWait();
 
@@ -25,7 +29,8 @@ bool DisplayMayHaveEvents();
 // What ended a WaitForDisplayOrWake.
 enum class WaitEnd { Quiet, Woken, DisplayEvents };
 
-// Waits up to `timeout` for display events or WakeDisplayWait. Quiet and Woken
+// Waits up to `timeout` for display events, WakeDisplayWait or a request to
+// end. Quiet and Woken
 // mean the display had sent nothing when the wait ended, as DisplayMayHaveEvents
 // would have found. Without the fast path it is SDL_WaitEventTimeout (whole
 // milliseconds), and an event it took is put back into SDL's queue.

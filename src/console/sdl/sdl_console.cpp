@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
+#include "console/sdl/display_wait.h"
 #include "console/sdl/picture_scaler.h"
 #include "console/sdl/screen_geometry.h"
 #include "console/sdl/sdl_internal.h"
@@ -178,6 +179,7 @@ void RememberShown(const PixelRect& region) {
 }
 
 void Present(bool whole) {
+  if (sdl::DisplayLost()) return;
   // Frames are counted from the start of a present, so their rate does not
   // drop by the time a present takes.
   screen.lastPresent = sdl::Clock::now();
@@ -235,11 +237,12 @@ bool Changed() { return dirtyTiles.any(); }
 int StartGraphics() {
   if (screen.window != nullptr) return kStarted;
   startFailure.clear();
-  // The binding catches the quit signals itself, in StartInput.
+  // The binding catches the quit signals itself, in SetQuitHandler.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window surface straight from the display server: a renderer behind it
   // would load a whole software GL stack when there is no graphics card.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl::CatchDisplayLoss();
   if (!StartVideo()) return FailStart(kNoDisplay);
 
   const PixelSize size = InitialWindowSize(UsableDesktopSize());
@@ -253,14 +256,22 @@ int StartGraphics() {
   sdl::OpenPresentTrace();
   sdl::OpenTone();
   Present(true);
+  sdl::AnswerQuitRequest();  // one that came while SDL started
   return kStarted;
 }
 
 void CloseGraphics() {
   if (screen.window == nullptr) return;
   sdl::CloseTone();
-  sdl::StopInput();
   sdl::ClosePresentTrace();
+  if (sdl::DisplayLost()) {
+    // Nothing may be said to a display that is gone: the window and SDL's
+    // video go with the process.
+    sdl::StopDisplayWait();
+    screen = {};
+    return;
+  }
+  sdl::StopInput();
   DestroyScreen();
   SDL_Quit();
 }

@@ -2,15 +2,13 @@
 // and the waits that keep the window alive: KeyWaiting, ReadKeyCode, Pause.
 #include <SDL.h>
 
-#include <signal.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <span>
-#include <thread>
 
 #include "console/console.h"
 #include "console/font.h"
@@ -20,7 +18,6 @@
 #include "console/sdl/sdl_internal.h"
 #include "console/sdl/sdl_keys.h"
 #include "console/sdl/utf8.h"
-#include "core/program.h"
 
 namespace spectro {
 namespace {
@@ -56,31 +53,6 @@ bool scanCodeFollows = false;  // the last code read was the 0 of an extended ke
 bool leftAltHeld = false;      // as of the latest key event; Alt+key types no text
 bool presentPending = false;   // the window was exposed or resized
 
-constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, kQuitSignals.size()> previousActions{};
-bool quitSignalsCaught = false;
-volatile std::sig_atomic_t quitSignalled = 0;
-
-void OnQuitSignal(int /*signal*/) { quitSignalled = 1; }
-
-void CatchQuitSignals() {
-  quitSignalled = 0;
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
-    sigaction(kQuitSignals[i], &action, &previousActions[i]);
-  quitSignalsCaught = true;
-}
-
-void ReleaseQuitSignals() {
-  if (!quitSignalsCaught) return;
-  for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
-    sigaction(kQuitSignals[i], &previousActions[i], nullptr);
-  quitSignalsCaught = false;
-}
-
 bool LeftAltIn(Uint16 modifiers) { return (modifiers & KMOD_LALT) != 0; }
 
 void QueueText(const char* text) {
@@ -113,7 +85,8 @@ void HandleKeyDown(const SDL_KeyboardEvent& event) {
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      Shutdown();
+      sdl::RequestQuit(QuitCause::WindowClosed);
+      break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -138,7 +111,8 @@ void HandleEvent(const SDL_Event& event) {
   }
   switch (event.type) {
     case SDL_QUIT:
-      Shutdown();
+      sdl::RequestQuit(QuitCause::WindowClosed);
+      break;
     case SDL_KEYDOWN:
       HandleKeyDown(event.key);
       break;
@@ -159,10 +133,11 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Shutdown is called here, outside any SDL callback, on the main thread. The
-// display is asked for events only when it may have sent some: polling for
+// Requests to end are answered here, outside any SDL call, on the main thread.
+// The display is asked for events only when it may have sent some: polling for
 // keys hundreds of times a second then costs no reads of its connection.
 void HandlePendingEvents() {
+  sdl::AnswerQuitRequest();  // a display that is gone is not asked anything
   const Clock::time_point now = Clock::now();
   if (now - lastDisplayLook >= kDisplayLookInterval) {
     lastDisplayLook = now;
@@ -171,7 +146,7 @@ void HandlePendingEvents() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
     HandleEvent(event);
-  if (quitSignalled != 0) Shutdown();
+  sdl::AnswerQuitRequest();
   if (presentPending) {
     presentPending = false;
     PresentNow();
@@ -198,10 +173,25 @@ void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
   }
 }
 
+// Without a window: sleeps until `deadline`, or until a request to end comes.
+void WaitWithoutWindow(Clock::time_point deadline) {
+  for (;;) {
+    sdl::AnswerQuitRequest();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    pollfd quit{sdl::QuitWakeFd(), POLLIN, 0};
+    const auto wait = std::min<Clock::duration>(deadline - now, kLongestWait);
+    ::poll(&quit, 1, MillisecondsUntil(now + wait, now));
+  }
+}
+
 }  // namespace
 
 bool KeyWaiting() {
-  if (sdl::Window() == nullptr) return !KeyQueueEmpty(keyQueue);
+  if (sdl::Window() == nullptr) {
+    sdl::AnswerQuitRequest();
+    return !KeyQueueEmpty(keyQueue);
+  }
   HandlePendingEvents();
   const Clock::time_point now = Clock::now();
   sdl::PresentIfDue(now);
@@ -222,6 +212,7 @@ bool KeyWaiting() {
     }
   }
   waitingForNews = false;
+  sdl::AnswerQuitRequest();
   sdl::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
@@ -249,8 +240,7 @@ std::uint8_t ReadKeyCode() {
       HandleEventsUntil(Clock::time_point::max(), true);
     } else {
       // Without a window no key can come; wait as the keyboard would.
-      for (;;)
-        std::this_thread::sleep_for(kLongestWait);
+      WaitWithoutWindow(Clock::time_point::max());
     }
   }
   const std::uint8_t code = PopKeyCode(keyQueue);
@@ -265,7 +255,7 @@ void Pause(int milliseconds) {
   if (sdl::Window() != nullptr) {
     HandleEventsUntil(deadline, false);
   } else {
-    std::this_thread::sleep_until(deadline);
+    WaitWithoutWindow(deadline);
   }
 }
 
@@ -283,7 +273,6 @@ void StartInput() {
   keyQueue = {};
   leftAltHeld = false;
   presentPending = false;
-  CatchQuitSignals();
   SDL_StartTextInput();
 }
 
@@ -291,7 +280,6 @@ void StopInput() {
   wakeEventType = 0;
   sdl::StopDisplayWait();
   SDL_StopTextInput();
-  ReleaseQuitSignals();
 }
 
 }  // namespace sdl

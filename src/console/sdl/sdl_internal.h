@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "console/console.h"
+
 namespace spectro::sdl {
 
 using Clock = std::chrono::steady_clock;  // monotonic
@@ -29,12 +31,25 @@ Clock::time_point NextPresentDue();
 // Between a window and desktop full screen.
 void ToggleFullScreen();
 
-// ---- keys, window events, quit signals (sdl_input.cpp) ----
-// At StartGraphics, after SDL_Init: the key queue empty, text input on, and
-// SIGINT, SIGTERM and SIGHUP caught (they replace whatever SDL installed).
+// ---- keys, window events (sdl_input.cpp) ----
+// At StartGraphics, after SDL_Init: the key queue empty, text input on.
 void StartInput();
-// At CloseGraphics: text input off, the signals handled as before StartInput.
+// At CloseGraphics: text input off.
 void StopInput();
+
+// ---- requests to end the program (quit_requests.cpp) ----
+// Notes a request to end; the first one's cause is the one answered. Any
+// thread, also a signal handler or Xlib's error handlers.
+void RequestQuit(QuitCause cause) noexcept;
+bool QuitRequested() noexcept;
+// True once the display connection has broken: no SDL video call may be made.
+bool DisplayLost() noexcept;
+// When a request is pending, calls the program's QuitHandler, which does not
+// return. Main thread, outside any SDL call.
+void AnswerQuitRequest();
+// Readable once a request is pending (-1 before SetQuitHandler), for waits to
+// end early.
+int QuitWakeFd() noexcept;
 
 // ---- the speaker (sdl_tone.cpp) ----
 // Opens the audio device, silent; without one the tone stays silent and

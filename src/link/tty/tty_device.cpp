@@ -30,7 +30,18 @@ namespace {
 
 constexpr std::size_t READ_CHUNK = 256;
 
+struct TtyDevice;
+void StopReader(TtyDevice& tty);
+
 struct TtyDevice {
+  TtyDevice() = default;
+  TtyDevice(const TtyDevice&) = delete;
+  TtyDevice& operator=(const TtyDevice&) = delete;
+  // A process that ends through exit() with the port still open (a library
+  // that exits on a fatal error) must not abort in the reader's destructor:
+  // the reader is stopped and joined first.
+  ~TtyDevice() { StopReader(*this); }
+
   std::string path;
   LineSettings line;
   // Ours from open to close, so that a write of the main flow can never reach
@@ -130,6 +141,15 @@ void ReadLoop() {
   }
 }
 
+void StopReader(TtyDevice& tty) {
+  if (!tty.reader.joinable()) return;
+  tty.stopping = true;
+  WakeReceiveGateWaiters();
+  const std::uint64_t one = 1;
+  static_cast<void>(write(tty.stopEvent, &one, sizeof one));
+  tty.reader.join();
+}
+
 // The reader takes no signals: they stay with the main flow.
 bool StartReader() {
   sigset_t all;
@@ -188,13 +208,7 @@ bool WriteSerialDevice(std::uint8_t value) {
 }
 
 void CloseSerialDevice() {
-  if (device.reader.joinable()) {
-    device.stopping = true;
-    WakeReceiveGateWaiters();
-    const std::uint64_t one = 1;
-    static_cast<void>(write(device.stopEvent, &one, sizeof one));
-    device.reader.join();
-  }
+  StopReader(device);
   device.connected = false;
   if (device.fd >= 0) close(device.fd);
   device.fd = -1;
