@@ -126,6 +126,11 @@ std::optional<int> LiveSession::End() {
   return WaitExit(program_, kE2ePatience);
 }
 
+std::optional<int> LiveSession::LoseDisplay() {
+  x_.Kill();
+  return WaitExit(program_, kE2ePatience);
+}
+
 bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text) {
   // Draw the text as the program would, in a framebuffer of our own.
   const Framebuffer saved = framebuffer;

@@ -50,6 +50,10 @@ class LiveSession {
   std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
   // The program's exit code after Esc.
   std::optional<int> End();
+  // The X server ends under the program; its exit code after that.
+  std::optional<int> LoseDisplay();
+  // The recovery file the program keeps in the session's state directory.
+  std::string RecoveryFile() const { return dir_ + "/state/spectro/last.SPC"; }
 
   SimProcess& sim() { return sim_; }
   ChildProcess& program() { return program_; }

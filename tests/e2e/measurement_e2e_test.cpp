@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/program.h"
 #include "core/text_format.h"
 #include "e2e/live_session.h"
+#include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/sim_process.h"
 
 namespace spectro::test {
 namespace {
@@ -42,6 +46,41 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
   // The pass that counted the last second ended the measurement: no redraw after it.
   EXPECT_TRUE(PanelShows(*screen, exposField, LabelledNumber("Expos:", 6, 6)));
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+// The display goes away in the middle of a run (the X server ends): the program
+// ends through its release steps with 0, and the run is in the recovery file,
+// every event in its channel.
+TEST_F(MeasurementE2eTest, LostDisplayEndsTheProgramAndKeepsTheRun) {
+  constexpr int kEvents = 150;
+  TempDir files;
+  const std::string histogram = files.File("histogram");
+  LiveSession session(
+      {"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--histogram", histogram});
+  session.Keys({"F3"});
+  session.Type("0");
+  session.Keys({"Return"});
+  ASSERT_TRUE(session.WaitForText(messageLine, "Press F3 to stop"));
+  ASSERT_TRUE(session.WaitForScreen([](const RgbImage& screen) {
+    return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
+  }));
+  session.sim().Signal(SIGUSR1);
+  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), kE2ePatience));
+  ASSERT_TRUE(session.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
+
+  EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN);
+  std::ifstream in(session.RecoveryFile(), std::ios::binary);
+  SpcBytes bytes{};
+  ASSERT_TRUE(
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+      << "no recovery file";
+  const SpectrumWords kept = DecodeSpc(bytes);
+  session.sim().Stop();
+  const auto sent = ReadHistogram(histogram);
+  ASSERT_TRUE(sent.has_value());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    ASSERT_EQ(kept[c], (*sent)[c]) << "channel " << c;
+  EXPECT_GE(kept[EXPOSURE_WORD], 1);
 }
 
 }  // namespace

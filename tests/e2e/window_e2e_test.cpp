@@ -5,12 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/framebuffer.h"
 #include "core/program.h"
+#include "support/case_name.h"
 #include "support/png_image.h"
 #include "support/process.h"
 #include "support/program_harness.h"
@@ -111,6 +115,71 @@ TEST_P(QuitSignalTest, EndsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// What the program holds open, as /proc shows it: "/dev/pts/3", "socket:[...]".
+std::vector<std::string> OpenFiles(pid_t pid) {
+  std::vector<std::string> targets;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error) targets.push_back(target.string());
+  }
+  return targets;
+}
+
+bool CatchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      return (caught >> (SIGTERM - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+struct StartupMoment {
+  const char* name;
+  // Holds once the program has come to the moment the signal is to land in.
+  bool (*reached)(pid_t pid, const std::string& serialPath);
+};
+
+// SIGTERM at each step of the start-up ends the program as Esc would: exit 0,
+// not death by the signal.
+class StartupSignalTest : public WindowE2eTest,
+                          public ::testing::WithParamInterface<StartupMoment> {};
+
+TEST_P(StartupSignalTest, EndsWithCodeZero) {
+  XServer x;
+  ChildProcess program = StartProgram(x);
+  const std::string serialPath = serial_.slavePath();
+  ASSERT_TRUE(WaitFor([&] { return GetParam().reached(program.pid, serialPath); }, kPatience));
+  kill(program.pid, SIGTERM);
+  const auto code = WaitExit(program, kPatience);
+  if (!code) Stop(program);
+  EXPECT_EQ(code, EXIT_AFTER_SHUTDOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StartupSignalTest,
+    ::testing::Values(
+        StartupMoment{"AsSoonAsItIsCaught",
+                      [](pid_t pid, const std::string&) { return CatchesSigterm(pid); }},
+        // The device is open: the port's settling pause of 100 ms has begun.
+        StartupMoment{"WhileThePortSettles",
+                      [](pid_t pid, const std::string& serial) {
+                        const auto files = OpenFiles(pid);
+                        return std::find(files.begin(), files.end(), serial) != files.end();
+                      }},
+        // The connection to the X server is open: SDL is starting.
+        StartupMoment{"WhileTheGraphicsStart",
+                      [](pid_t pid, const std::string&) {
+                        const auto files = OpenFiles(pid);
+                        return std::any_of(files.begin(), files.end(), [](const std::string& f) {
+                          return f.rfind("socket:", 0) == 0;
+                        });
+                      }}),
+    CaseName());
 
 TEST_F(WindowE2eTest, WithoutADisplayItEndsWithOneLineAndCodeOne) {
   SpawnOptions options;

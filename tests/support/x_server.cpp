@@ -34,6 +34,8 @@ XServer::XServer() {
 
 XServer::~XServer() { Stop(server_); }
 
+void XServer::Kill() { Stop(server_); }
+
 std::string XdoTool(const XServer& server, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/env", server.DisplayEnv(), "/usr/bin/xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

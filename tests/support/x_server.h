@@ -18,6 +18,9 @@ class XServer {
   const std::string& display() const { return display_; }  // e.g. ":57"
   // "DISPLAY=:57", for SpawnOptions::setEnv.
   std::string DisplayEnv() const { return "DISPLAY=" + display_; }
+  // Ends the server now, as a crash or the end of a session would: every
+  // client's connection breaks.
+  void Kill();
 
  private:
   ChildProcess server_;

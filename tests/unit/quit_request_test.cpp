@@ -1,0 +1,77 @@
+// Requests to end the program (a quit signal, the window closed, the display
+// lost) wherever they land, from the port's set-up on: the program ends through
+// its release steps with exit code 0, and a run going on is kept.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "console/console.h"
+#include "core/acquisition_state.h"
+#include "core/program.h"
+#include "link/headless/serial_script.h"
+#include "link/serial_port.h"
+#include "measure/recovery_file.h"
+#include "measure/spectrum_format.h"
+#include "support/case_name.h"
+#include "support/program_harness.h"
+
+namespace spectro::test {
+namespace {
+
+using headless::Millis;
+
+constexpr int kVector = 0x0B;
+
+struct QuitCase {
+  const char* name;
+  Millis requestAt;
+  QuitCause cause;
+  bool startsF3;   // F3 at 1000, no target, Enter at 1500, counting from 2000
+  bool measuring;  // a run is going on when the request comes
+};
+
+class QuitRequestTest : public ::testing::TestWithParam<QuitCase> {
+ protected:
+  void SetUp() override { LoadProgram(); }
+};
+
+TEST_P(QuitRequestTest, EndsThroughTheReleaseSteps) {
+  const QuitCase& c = GetParam();
+  if (c.startsF3) {
+    headless::ScheduleExtendedKey(1000, SCAN_F3);
+    headless::ScheduleKey(1250, '0');
+    headless::ScheduleKey(1500, KEY_ENTER);
+    headless::ScheduleSerialBytes(2100, std::vector<std::uint8_t>(30, 0x42), 50);
+  }
+  headless::ScheduleQuitRequest(c.requestAt, c.cause);
+  std::filesystem::remove(*RecoveryFilePath());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunLoadedProgram(), EXIT_AFTER_SHUTDOWN);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(headless::NowMs(), c.requestAt) << "answered when it came";
+  EXPECT_FALSE(headless::SerialScriptOpen());
+  EXPECT_EQ(GetInterruptVector(kVector), nullptr) << "the vector found at start-up is back";
+  EXPECT_FALSE(headless::GraphicsOpen());
+  EXPECT_EQ(err, c.cause == QuitCause::DisplayLost ? "the display connection was lost\n" : "");
+  const bool kept = std::filesystem::exists(*RecoveryFilePath());
+  EXPECT_EQ(kept, c.measuring);
+  if (c.measuring && kept) {
+    EXPECT_EQ(spectrum[0x43].load(), 30);
+    EXPECT_EQ(spectrum[EXPOSURE_WORD].load(), (c.requestAt - exposureClockStartMs) / 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, QuitRequestTest,
+    ::testing::Values(QuitCase{"InThePortsSetUpPause", 40, QuitCause::Signal, true, false},
+                      QuitCase{"AtTheEndOfTheSetUpPause", 100, QuitCause::Signal, true, false},
+                      QuitCase{"WhileIdle", 800, QuitCause::WindowClosed, true, false},
+                      QuitCase{"AtThePromptOfF3", 1300, QuitCause::Signal, true, false},
+                      QuitCase{"WaitingForTheClock", 1700, QuitCause::Signal, true, false},
+                      QuitCase{"DuringAMeasurement", 5500, QuitCause::Signal, true, true},
+                      QuitCase{"DisplayLostDuringAMeasurement", 5500, QuitCause::DisplayLost, true,
+                               true}),
+    CaseName());
+
+}  // namespace
+}  // namespace spectro::test
