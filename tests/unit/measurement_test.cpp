@@ -140,6 +140,18 @@ TEST_F(MeasurementTest, SecondsMissedWhileTheMainFlowWasHeldAreAdded) {
   EXPECT_EQ(exposField.caption, LabelledNumber("Expos=", spectrum[0].load(), 6));
 }
 
+// Entered with nothing acquired, the monitor reads neither the clock nor the
+// keyboard (each read moves the virtual clock on) and draws nothing.
+TEST_F(MeasurementTest, MonitorWithNothingAcquiredDoesNothing) {
+  headless::SetIdleLimitMs(1000);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  const Millis before = headless::NowMs();
+  const std::uint64_t draws = drawCounts.Total();
+  MonitorAcquisition();
+  EXPECT_EQ(headless::NowMs(), before);
+  EXPECT_EQ(drawCounts.Total(), draws);
+}
+
 // Bytes that come while the exposure is asked for, or while the start waits for
 // the clock, are not counted; those after it are, each in its channel.
 TEST_F(MeasurementTest, OnlyBytesAfterTheStartAreCounted) {

@@ -73,5 +73,48 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     CaseName());
 
+struct EndingKey {
+  const char* name;
+  bool readout;  // a read-out (F8) runs, else a live measurement (F3)
+  bool f10;      // F10, else Esc
+};
+
+class EndingKeyTest : public ::testing::TestWithParam<EndingKey> {
+ protected:
+  void SetUp() override { LoadProgram(); }
+};
+
+// Esc and F10 during a run end the program at once and send the instrument
+// nothing: no command stops the run.
+TEST_P(EndingKeyTest, EndsAtOnceAndSendsNothing) {
+  const EndingKey& c = GetParam();
+  if (c.readout) {
+    headless::ScheduleExtendedKey(1000, SCAN_F8);
+  } else {
+    headless::ScheduleExtendedKey(1000, SCAN_F3);
+    headless::ScheduleKey(1250, '0');
+    headless::ScheduleKey(1500, KEY_ENTER);
+  }
+  constexpr Millis kEnd = 4000;
+  if (c.f10) {
+    headless::ScheduleExtendedKey(kEnd, SCAN_F10);
+  } else {
+    headless::ScheduleKey(kEnd, KEY_ESC);
+  }
+  EXPECT_EQ(RunLoadedProgram(), EXIT_AFTER_SHUTDOWN);
+  EXPECT_EQ(headless::NowMs(), kEnd);
+  ASSERT_EQ(headless::SentSerialBytes().size(), c.readout ? 1u : 0u);
+  if (c.readout) {
+    EXPECT_LT(headless::SentSerialBytes()[0].atMs, kEnd) << "only F8's own";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKeyTest,
+                         ::testing::Values(EndingKey{"EscDuringAReadout", true, false},
+                                           EndingKey{"F10DuringAReadout", true, true},
+                                           EndingKey{"EscDuringAMeasurement", false, false},
+                                           EndingKey{"F10DuringAMeasurement", false, true}),
+                         CaseName());
+
 }  // namespace
 }  // namespace spectro::test

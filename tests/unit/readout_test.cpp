@@ -10,7 +10,9 @@
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
 #include "link/headless/serial_script.h"
+#include "link/sensitivity.h"
 #include "screen/layout.h"
+#include "support/message_line.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 
@@ -138,6 +140,75 @@ TEST_F(ReadoutTest, StartKeepsTheZoomAndShowsAnEmptySpectrum) {
   EXPECT_EQ(exposField.caption, ShortString("Expos=     0"));
   EXPECT_EQ(sumField.caption, ShortString("Sum=       0"));
   EXPECT_EQ(messageLine.caption, ShortString(" ")) << "the start shows no message";
+}
+
+// F3 takes the stop path of a measurement: only `acquiring` is cleared, so the
+// read-out's button stays pressed and its words are still formed, though the
+// monitor no longer runs to report the end.
+TEST_F(ReadoutTest, F3DuringAReadoutKeepsItsButtonAndItsWords) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  ScheduleExtendedKey(1500, SCAN_F3);
+  headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum()), kByteTime);  // to 6.7 s
+  ScheduleExtendedKey(8000, SCAN_PGUP);  // a key without an operation, once they are in
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_TRUE(readoutButton.pressed);
+  EXPECT_TRUE(readoutMode.load());
+  EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
+  EXPECT_EQ(CountBeeps(), 1) << "F3's stop; the end of the words is not reported";
+}
+
+// F9 during a read-out sends its two bytes and leaves the read-out running.
+TEST_F(ReadoutTest, F9DuringAReadoutLeavesItRunning) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  ScheduleExtendedKey(1200, SCAN_F9);
+  headless::ScheduleKey(1450, '1');
+  headless::ScheduleKey(1700, KEY_ENTER);
+  headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum()), kByteTime);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
+  std::vector<std::uint8_t> sent;
+  for (const auto& byte : headless::SentSerialBytes())
+    sent.push_back(byte.value);
+  EXPECT_EQ(sent, (std::vector<std::uint8_t>{CMD_READ_MEMORY, CMD_SET_SENSITIVITY, 60}));
+}
+
+// A write error of F8's command: on the start path it stays on the message
+// line, since the start shows nothing; on the stop path "RS-reading
+// terminated" covers it.
+TEST_F(ReadoutTest, WriteErrorOfTheCommandStaysOnStartAndIsCoveredOnStop) {
+  headless::FailSerialWrites(true);
+  ScheduleExtendedKey(1000, SCAN_F8);
+  headless::SetIdleLimitMs(1000);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(messageLine.caption, ShortString("rs232 write error"));
+  EXPECT_TRUE(readoutMode.load());
+  EXPECT_TRUE(readoutButton.pressed);
+
+  LoadProgram();
+  headless::FailSerialWrites(true);
+  ScheduleExtendedKey(1000, SCAN_F8);
+  ScheduleExtendedKey(2000, SCAN_F8);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
+  EXPECT_FALSE(readoutMode.load());
+}
+
+// A receive error reported during the read-out and then covered by another
+// message (here F9's confirmation) is shown again when the read-out completes.
+TEST_F(ReadoutTest, CoveredErrorIsShownAgainAtTheEnd) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  std::vector<std::uint8_t> answer = Answer(StoredSpectrum());
+  headless::ScheduleSerialByte(1050, answer[0], LSR_DATA_READY | LSR_FRAMING_ERROR);
+  ScheduleExtendedKey(1300, SCAN_F9);
+  headless::ScheduleKey(1550, '1');
+  headless::ScheduleKey(1800, KEY_ENTER);
+  headless::ScheduleSerialBytes(2000, {answer.begin() + 1, answer.end()}, kByteTime);
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_TRUE(ErrorShown("Data receiving error"));
+  EXPECT_FALSE(readoutButton.pressed);
 }
 
 // A receive error during a read-out stays on the message line at its end.

@@ -116,6 +116,17 @@ TEST_F(SensitivityTest, TheSameValueTwiceIsConfirmedTwice) {
   EXPECT_EQ(framebuffer, drawn);
 }
 
+// The value byte is not taken: its write error replaces the confirmation.
+TEST_F(SensitivityTest, FailedValueByteReplacesTheConfirmation) {
+  headless::FailSerialWrite(1);
+  TypeEntries(1000, {"1.5"});
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(headless::SentSerialBytes().size(), 1u);
+  EXPECT_EQ(headless::SentSerialBytes()[0].value, CMD_SET_SENSITIVITY);
+  EXPECT_EQ(messageLine.caption, ShortString("rs232 write error"));
+  EXPECT_FALSE(sensButton.pressed);
+}
+
 TEST_F(SensitivityTest, LeavesAMeasurementRunning) {
   headless::ScheduleExtendedKey(1000, SCAN_F3);
   headless::ScheduleKey(1250, '0');

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <deque>
+#include <optional>
 #include "console/framebuffer.h"
 
 namespace spectro {
@@ -25,6 +26,8 @@ struct SerialScript {
   bool failOpen = false;
   std::string failReason;
   bool failWrites = false;
+  std::optional<std::size_t> failingWrite;  // the one write, counted from 0, that fails
+  std::size_t writes = 0;
   bool lost = false;  // the device is gone: nothing arrives, no write succeeds
   LineSettings line;
 };
@@ -82,6 +85,8 @@ void FailSerialOpen(std::string reason) {
 
 void FailSerialWrites(bool fail) { script.failWrites = fail; }
 
+void FailSerialWrite(std::size_t index) { script.failingWrite = index; }
+
 std::size_t PendingSerialBytes() { return script.incoming.size(); }
 
 const std::vector<SentSerialByte>& SentSerialBytes() { return script.sent; }
@@ -106,7 +111,10 @@ bool OpenSerialDevice(const LineSettings& line) {
 }
 
 bool WriteSerialDevice(std::uint8_t value) {
-  if (!script.open || script.lost || script.failWrites) return false;
+  const std::size_t index = script.writes++;
+  if (!script.open || script.lost || script.failWrites || script.failingWrite == index) {
+    return false;
+  }
   script.sent.push_back({headless::NowMs(), value, drawCounts.Total()});
   return true;
 }

@@ -55,6 +55,8 @@ void ScheduleSerialReturn(Millis atMs);
 void FailSerialOpen(std::string reason);
 // From now on every write fails (true) or succeeds (false).
 void FailSerialWrites(bool fail);
+// Only the write of this number fails, counting the writes of the run from 0.
+void FailSerialWrite(std::size_t index);
 
 // Bytes scheduled and not yet delivered.
 std::size_t PendingSerialBytes();
