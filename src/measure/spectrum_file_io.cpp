@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "measure/dat_reader.h"
@@ -40,6 +42,17 @@ bool ReadDat(int fd, DatReader& reader) {
     if (total > DAT_MOST_FILE_BYTES) return false;  // it has grown since the open
     FeedDat(reader, std::string_view(buffer.data(), got));
     if (got < buffer.size()) break;  // the end of the file
+  }
+  return true;
+}
+
+// Puts the written file in place. A directory that could not be flushed
+// after the rename does not undo the save: its reason goes to stderr.
+bool Commit(FileReplacement& file) {
+  if (!CommitReplacement(file)) return false;
+  if (file.directoryError != 0) {
+    std::fprintf(stderr, "%s is saved, but its directory could not be flushed to the disk: %s\n",
+                 file.target.c_str(), std::strerror(file.directoryError));
   }
   return true;
 }
@@ -94,7 +107,7 @@ bool WriteSpcFile(std::string_view name, const SpectrumWords& words) {
   FileReplacement file;
   if (!BeginReplacement(MapFileName(name), file)) return false;
   const SpcBytes bytes = EncodeSpc(words);
-  return WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);
+  return WriteBlock(file.fd, bytes.data(), bytes.size()) && Commit(file);
 }
 
 bool WriteDatFile(std::string_view name, const SpectrumWords& words) {
@@ -104,7 +117,7 @@ bool WriteDatFile(std::string_view name, const SpectrumWords& words) {
   stream.fd = file.fd;
   for (const std::uint16_t word : words)
     Put(stream, FormatDatLine(word).view());
-  return Flush(stream) && CommitReplacement(file);
+  return Flush(stream) && Commit(file);
 }
 
 }  // namespace spectro

@@ -48,8 +48,8 @@ bool ReadSpcFile(LoadFile& file, SpectrumWords& words);
 bool ReadDatFile(LoadFile& file, SpectrumWords& words);
 
 // False when the file could not be created, written, flushed, closed or put
-// in place of the old one. The new file in place but its directory not flushed
-// is a write: the reason goes to stderr.
+// in place of the old one. Once it is in place it is written, even when its
+// directory cannot be flushed afterwards: that reason goes to stderr.
 bool WriteSpcFile(std::string_view name, const SpectrumWords& words);
 bool WriteDatFile(std::string_view name, const SpectrumWords& words);
 
