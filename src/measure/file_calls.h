@@ -3,7 +3,8 @@
 // definitions in file_calls_posix.cpp (part of spectro_logic) make the Linux
 // calls; a test executable that links its own definitions of all of them takes
 // them in place of those, so that it can make any one of them fail. Looking up
-// names (stat, readlink, directory listings) does not go through the seam.
+// names (stat, readlink, directory listings) and asking an open file what it is
+// (fstat, fcntl) do not go through the seam.
 //
 // Each has the contract of the POSIX call it stands for: -1 and errno on
 // failure. Main thread only, like every file operation of the program.

@@ -73,12 +73,13 @@ bool MayBeWritten(const fs::path& target) {
   return true;
 }
 
-bool SyncDirectory(const fs::path& directory) {
+// 0, or the errno of the step that failed.
+int SyncDirectory(const fs::path& directory) {
   const int fd = file_calls::OpenFile(directory.c_str(), O_RDONLY | O_DIRECTORY | kOpenFlags, 0);
-  if (fd < 0) return false;
-  const bool synced = file_calls::SyncFile(fd) == 0;
-  const bool closed = file_calls::CloseFile(fd) == 0;
-  return synced && closed;
+  if (fd < 0) return errno;
+  const int synced = file_calls::SyncFile(fd) == 0 ? 0 : errno;
+  const int closed = file_calls::CloseFile(fd) == 0 ? 0 : errno;
+  return synced != 0 ? synced : closed;
 }
 
 }  // namespace
@@ -133,7 +134,8 @@ bool CommitReplacement(FileReplacement& file) {
   }
   file.temporary.clear();
   // The new content is in place; flushing the directory makes the rename last.
-  return SyncDirectory(DirectoryOf(file.target));
+  file.directoryError = SyncDirectory(DirectoryOf(file.target));
+  return true;
 }
 
 }  // namespace spectro

@@ -21,6 +21,7 @@ struct FileReplacement {
   std::filesystem::path target;     // the file replaced
   std::filesystem::path temporary;  // the new file, until it has been renamed
   int fd = -1;                      // the new file, open for writing
+  int directoryError = 0;           // errno of a directory that could not be flushed
 
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
@@ -37,8 +38,11 @@ struct FileReplacement {
 bool BeginReplacement(const std::filesystem::path& path, FileReplacement& file);
 
 // Flushes and closes the new file, renames it over the target and flushes the
-// directory. False when any step failed; up to the rename the old file is left
-// as it was and the new one is removed.
+// directory. False when the new file could not be put in place; then the old
+// file is left as it was and the new one is removed. Once renamed, the new file
+// is in place whatever follows: when the directory cannot be opened or flushed
+// (the rename may not have reached the disk yet), `directoryError` tells why
+// and the result is true all the same.
 bool CommitReplacement(FileReplacement& file);
 
 }  // namespace spectro

@@ -67,7 +67,11 @@ void Write() {
   FileReplacement file;
   const bool ok = BeginReplacement(*path, file) &&
                   WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);
-  if (!ok) ReportOnce(path->string() + ": " + std::strerror(errno));
+  if (!ok) {
+    ReportOnce(path->string() + ": " + std::strerror(errno));
+  } else if (file.directoryError != 0) {
+    ReportOnce(path->parent_path().string() + ": " + std::strerror(file.directoryError));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "measure/dat_reader.h"
@@ -15,55 +18,86 @@
 namespace spectro {
 namespace {
 
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+// Non-blocking, so that a FIFO found in place of the file does not wait for a
+// writer; the flag is cleared once the file is known to be a regular one.
+constexpr int kLoadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// The file a load reads, opened for reading only; -1 when there is none.
-int OpenForLoad(std::string_view name) {
-  const std::optional<std::filesystem::path> path = FindFileForLoad(name);
-  if (!path) return -1;
-  return file_calls::OpenFile(path->c_str(), kReadFlags, 0);
+bool IsRegularFile(const struct stat& info) { return S_ISREG(info.st_mode); }
+
+void Close(LoadFile& file) {
+  if (file.fd >= 0) file_calls::CloseFile(file.fd);
+  file.fd = -1;
+  file.size = 0;
 }
 
-// Closes a file that was only read; a failed close loses nothing.
-void CloseAfterRead(int fd) { file_calls::CloseFile(fd); }
+// Reads the whole ".dat" file, or up to the point where the rest cannot change
+// the result. False when a read failed or more than DAT_MOST_FILE_BYTES came.
+bool ReadDat(int fd, DatReader& reader) {
+  std::array<char, STREAM_BUFFER_BYTES> buffer{};
+  std::uint64_t total = 0;
+  while (!DatFinished(reader)) {
+    std::size_t got = 0;
+    if (!ReadBlock(fd, buffer.data(), buffer.size(), got)) return false;
+    total += got;
+    if (total > DAT_MOST_FILE_BYTES) return false;  // it has grown since the open
+    FeedDat(reader, std::string_view(buffer.data(), got));
+    if (got < buffer.size()) break;  // the end of the file
+  }
+  return true;
+}
+
+// Puts the written file in place. A directory that could not be flushed
+// after the rename does not undo the save: its reason goes to stderr.
+bool Commit(FileReplacement& file) {
+  if (!CommitReplacement(file)) return false;
+  if (file.directoryError != 0) {
+    std::fprintf(stderr, "%s is saved, but its directory could not be flushed to the disk: %s\n",
+                 file.target.c_str(), std::strerror(file.directoryError));
+  }
+  return true;
+}
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+LoadFile::~LoadFile() { Close(*this); }
+
+bool FileExists(std::string_view name, LoadFile& file) {
+  Close(file);
   if (name.empty()) return false;
   const std::optional<std::filesystem::path> path = FindFileForLoad(name);
+  if (!path) return false;
+  // What is no regular file is not even opened (a device may act on an open).
   struct stat info {};
-  if (!path || stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const int fd = file_calls::OpenFile(path->c_str(), kReadFlags, 0);
-  return fd >= 0 && file_calls::CloseFile(fd) == 0;
+  if (stat(path->c_str(), &info) != 0 || !IsRegularFile(info)) return false;
+  // The name may have changed since: what the open reached is looked at again.
+  file.fd = file_calls::OpenFile(path->c_str(), kLoadFlags, 0);
+  if (file.fd < 0) return false;
+  const int flags = fcntl(file.fd, F_GETFL);
+  if (fstat(file.fd, &info) != 0 || !IsRegularFile(info) || flags < 0 ||
+      fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    Close(file);
+    return false;
+  }
+  file.size = static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
-bool ReadSpcFile(std::string_view name, SpectrumWords& words) {
-  const int fd = OpenForLoad(name);
-  if (fd < 0) return false;
+bool ReadSpcFile(LoadFile& file, SpectrumWords& words) {
+  if (file.fd < 0) return false;
   SpcBytes bytes{};
   std::size_t got = 0;
-  const bool read = ReadBlock(fd, bytes.data(), bytes.size(), got);
-  CloseAfterRead(fd);
+  const bool read = ReadBlock(file.fd, bytes.data(), bytes.size(), got);
+  Close(file);
   if (!read || got < bytes.size()) return false;
   words = DecodeSpc(bytes);
   return true;
 }
 
-bool ReadDatFile(std::string_view name, SpectrumWords& words) {
-  const int fd = OpenForLoad(name);
-  if (fd < 0) return false;
+bool ReadDatFile(LoadFile& file, SpectrumWords& words) {
+  if (file.fd < 0) return false;
   DatReader reader;
-  std::array<char, STREAM_BUFFER_BYTES> buffer{};
-  bool read = true;
-  while (!DatFinished(reader)) {
-    std::size_t got = 0;
-    read = ReadBlock(fd, buffer.data(), buffer.size(), got);
-    if (!read) break;
-    FeedDat(reader, std::string_view(buffer.data(), got));
-    if (got < buffer.size()) break;  // the end of the file
-  }
-  CloseAfterRead(fd);
+  const bool read = file.size <= DAT_MOST_FILE_BYTES && ReadDat(file.fd, reader);
+  Close(file);
   if (!read) return false;
   words = FinishDat(reader);
   return true;
@@ -73,7 +107,7 @@ bool WriteSpcFile(std::string_view name, const SpectrumWords& words) {
   FileReplacement file;
   if (!BeginReplacement(MapFileName(name), file)) return false;
   const SpcBytes bytes = EncodeSpc(words);
-  return WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);
+  return WriteBlock(file.fd, bytes.data(), bytes.size()) && Commit(file);
 }
 
 bool WriteDatFile(std::string_view name, const SpectrumWords& words) {
@@ -83,7 +117,7 @@ bool WriteDatFile(std::string_view name, const SpectrumWords& words) {
   stream.fd = file.fd;
   for (const std::uint16_t word : words)
     Put(stream, FormatDatLine(word).view());
-  return Flush(stream) && CommitReplacement(file);
+  return Flush(stream) && Commit(file);
 }
 
 }  // namespace spectro

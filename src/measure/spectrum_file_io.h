@@ -3,32 +3,53 @@
 // their extension (file_names.h): loads find a file whose name differs only in
 // letter case, saves write the name as typed.
 //
+// A load opens its file once: the existence test opens it and the read takes
+// the same descriptor, so that the name cannot change into something else in
+// between. The open never waits: a name that turns out to be a FIFO or a
+// device is closed at once, unread.
+//
 // A read fills `words` only when it succeeded: a failed one leaves them as
 // they were. A write replaces the file only when everything was written
 // (file_replacement.h): a failed one leaves the old file as it was.
 //
 // Main thread only; no program state is touched, and a file is open only
-// within one call.
+// within one operation.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "measure/spectrum_format.h"
 
 namespace spectro {
 
-// True when `name` is not empty and names a regular file that can be opened
-// for reading and closed again. A read-only file exists; a directory does not.
-bool FileExists(std::string_view name);
+// A file that a load found, open for reading from the existence test to the
+// end of the read; closed when it goes (a failed close loses nothing).
+struct LoadFile {
+  int fd = -1;
+  std::uint64_t size = 0;  // in bytes, when it was opened
 
-// False when the open or the read failed or the file holds fewer than 514
-// bytes; anything behind the first 514 bytes is not read.
-bool ReadSpcFile(std::string_view name, SpectrumWords& words);
-// False when the open or a read failed. Values missing from the file are 0.
-bool ReadDatFile(std::string_view name, SpectrumWords& words);
+  LoadFile() = default;
+  LoadFile(const LoadFile&) = delete;
+  LoadFile& operator=(const LoadFile&) = delete;
+  ~LoadFile();
+};
+
+// True when `name` is not empty and names a regular file, directly or through
+// symbolic links, that could be opened for reading; it is then open in `file`.
+// A read-only file exists; a directory, a FIFO or a device does not.
+bool FileExists(std::string_view name, LoadFile& file);
+
+// The reads close the file. False when the read failed or the file holds fewer
+// than 514 bytes; anything behind the first 514 bytes is not read.
+bool ReadSpcFile(LoadFile& file, SpectrumWords& words);
+// False when a read failed or the file is larger than DAT_MOST_FILE_BYTES.
+// Values missing from the file are 0.
+bool ReadDatFile(LoadFile& file, SpectrumWords& words);
 
 // False when the file could not be created, written, flushed, closed or put
-// in place of the old one.
+// in place of the old one. Once it is in place it is written, even when its
+// directory cannot be flushed afterwards: that reason goes to stderr.
 bool WriteSpcFile(std::string_view name, const SpectrumWords& words);
 bool WriteDatFile(std::string_view name, const SpectrumWords& words);
 

@@ -18,7 +18,7 @@ constexpr std::int16_t kBaseNameLength = 8;
 constexpr std::string_view kSpcExtension = ".SPC";
 constexpr std::string_view kDatExtension = ".dat";
 
-using ReadFunction = bool (*)(std::string_view, SpectrumWords&);
+using ReadFunction = bool (*)(LoadFile&, SpectrumWords&);
 using WriteFunction = bool (*)(std::string_view, const SpectrumWords&);
 
 // The base name as typed, with the extension appended.
@@ -42,12 +42,13 @@ void StoreSpectrum(const SpectrumWords& words) {
 void Load(Panel& button, std::string_view extension, ReadFunction read) {
   PressPanel(button);
   const ShortString name = AskFileName(extension);
-  if (!FileExists(name)) {
+  LoadFile file;  // the existence test's open, which the read goes on with
+  if (!FileExists(name, file)) {
     ShowError(ShortString("File ") + name + " not found", messageLine);
   } else {
     ShowText(ShortString("Loading ") + name + " ...", messageLine);
     SpectrumWords words{};
-    if (read(name, words)) {
+    if (read(file, words)) {
       StoreSpectrum(words);
       StartExposureClock();  // a measurement counts on from the loaded exposure
       ShowText(ShortString("File ") + name + " is loaded", messageLine);

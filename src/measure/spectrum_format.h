@@ -28,6 +28,9 @@ inline constexpr char LF = '\n';
 inline constexpr std::size_t DAT_MAX_DIGITS = 5;                       // 65535
 inline constexpr std::size_t DAT_MAX_LINE_BYTES = DAT_MAX_DIGITS + 2;  // and CR LF
 inline constexpr std::size_t DAT_MAX_FILE_BYTES = SPECTRUM_WORDS * DAT_MAX_LINE_BYTES;
+// A ".dat" file larger than this is no spectrum file and is not read: 257
+// numbers of at most 11 characters and their line ends fill a few kilobytes.
+inline constexpr std::uint64_t DAT_MOST_FILE_BYTES = std::uint64_t{1} << 20;
 
 SpcBytes EncodeSpc(const SpectrumWords& words);
 SpectrumWords DecodeSpc(const SpcBytes& bytes);

@@ -21,8 +21,11 @@ struct Fault {
   int error = 0;
 };
 
+constexpr mode_t kFifoMode = S_IRUSR | S_IWUSR;
+
 std::array<int, kCallKinds> counts{};
 std::array<Fault, kCallKinds> faults{};
+int opensUntilFifo = 0;  // 0: none armed
 
 // Counts the call; true when it is to fail, with errno set.
 bool Fails(FileCall call) {
@@ -32,6 +35,13 @@ bool Fails(FileCall call) {
   if (fault.remaining == 0 || --fault.remaining != 0) return false;
   errno = fault.error;
   return true;
+}
+
+// Before an open for reading: puts the FIFO in place when it is due.
+void SwapForFifo(const char* path) {
+  if (opensUntilFifo == 0 || --opensUntilFifo != 0) return;
+  unlink(path);
+  mkfifo(path, kFifoMode);
 }
 
 FileCall OpenKind(int flags) {
@@ -47,9 +57,12 @@ void FailFileCall(FileCall call, int error, int nth) {
   faults[static_cast<std::size_t>(call)] = {nth, error};
 }
 
+void PutFifoAtOpen(int nth) { opensUntilFifo = nth; }
+
 void ResetFileCalls() {
   counts = {};
   faults = {};
+  opensUntilFifo = 0;
 }
 
 int FileCallCount(FileCall call) { return counts[static_cast<std::size_t>(call)]; }
@@ -62,7 +75,9 @@ using test::Fails;
 using test::FileCall;
 
 int OpenFile(const char* path, int flags, mode_t mode) {
-  return Fails(test::OpenKind(flags)) ? -1 : open(path, flags, mode);
+  const FileCall kind = test::OpenKind(flags);
+  if (kind == FileCall::OpenRead) test::SwapForFifo(path);
+  return Fails(kind) ? -1 : open(path, flags, mode);
 }
 ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
   return Fails(FileCall::Read) ? -1 : read(fd, buffer, size);

@@ -24,6 +24,10 @@ enum class FileCall {
 // The `nth` call of that kind from now on (1: the next one) fails with
 // `error`. It is not made, but for Close, which closes the file all the same.
 void FailFileCall(FileCall call, int error, int nth = 1);
+// The `nth` open for reading from now on (1: the next one) first puts an empty
+// FIFO, with no writer, in place of the file it names, then makes the call: the
+// name changes between the look-up and the open.
+void PutFifoAtOpen(int nth = 1);
 // No fault armed, and every count back to 0.
 void ResetFileCalls();
 // Calls of that kind since the last ResetFileCalls, failed ones included.

@@ -2,6 +2,7 @@
 // console, in a working directory of the test's own.
 #include "measure/spectrum_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "files/files_fixture.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#include "support/fifo_swap.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {
@@ -271,7 +273,7 @@ TEST_P(ReadOnlyTest, ReadOnlyFileLoadsAndIsOpenedForReadingOnly) {
   Operate(GetParam().format.loadKey, "RO");
   EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
   EXPECT_EQ(messageLine.caption, Message("File RO", GetParam().format.extension, " is loaded"));
-  EXPECT_GE(FileCallCount(FileCall::OpenRead), 2) << "the existence test and the load";
+  EXPECT_EQ(FileCallCount(FileCall::OpenRead), 1) << "the existence test's open, kept for the read";
   EXPECT_EQ(FileCallCount(FileCall::OpenWrite), 0);
   EXPECT_EQ(FileCallCount(FileCall::Create), 0);
 }
@@ -308,14 +310,101 @@ TEST_P(ReadFaultTest, FailedLoadKeepsTheSpectrumWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReadFaultTest,
-    ::testing::Combine(
-        ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
-                          FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
-        ::testing::Values(ReadFaultCase{"ExistenceTestOpen", FileCall::OpenRead, 1, true},
-                          ReadFaultCase{"ExistenceTestClose", FileCall::Close, 1, true},
-                          ReadFaultCase{"LoadOpen", FileCall::OpenRead, 2, false},
-                          ReadFaultCase{"Read", FileCall::Read, 1, false})),
+    ::testing::Combine(::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
+                                         FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
+                       ::testing::Values(ReadFaultCase{"ExistenceTestOpen", FileCall::OpenRead, 1,
+                                                       true},
+                                         ReadFaultCase{"Read", FileCall::Read, 1, false})),
     PairName());
+
+class LoadFormatTest : public FilesTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(LoadFormatTest, FailedCloseAfterTheReadIsNotReported) {
+  WriteBytes(std::string("R") + GetParam().format.extension, GetParam().bytes);
+  FailFileCall(FileCall::Close, EIO);
+  Operate(GetParam().format.loadKey, "R");
+  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(messageLine.caption, Message("File R", GetParam().format.extension, " is loaded"));
+  EXPECT_EQ(FileCallCount(FileCall::Close), 1) << "the one open, closed once";
+  EXPECT_EQ(CountBeeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LoadFormatTest,
+                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
+                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
+                         CaseName());
+
+// ---- names that are no regular file by the time they are opened ----
+
+// The file the test wrote becomes a FIFO between the look-up and the open. A
+// load that waited for a writer is freed by the guard, which writes it a
+// spectrum of its own.
+TEST_P(LoadFormatTest, FileThatTurnsIntoAFifoAtTheOpenIsNotFoundAndNotWaitedOn) {
+  const std::string name = std::string("R") + GetParam().format.extension;
+  WriteBytes(name, GetParam().bytes);
+  const SpectrumWords before = Mixed(8);
+  SetSpectrum(before);
+  PutFifoAtOpen();
+  {
+    FifoHangGuard guard(name, GetParam().bytes);
+    Operate(GetParam().format.loadKey, "R");
+    EXPECT_FALSE(guard.fired()) << "the load waited on the FIFO";
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  ASSERT_TRUE(S_ISFIFO(info.st_mode)) << "the name was swapped at the open";
+  EXPECT_EQ(FileCallCount(FileCall::OpenRead), 1);
+  EXPECT_EQ(FileCallCount(FileCall::Read), 0) << "nothing is read from the FIFO";
+  EXPECT_EQ(FileCallCount(FileCall::Close), 1) << "what was opened is closed again";
+  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_TRUE(ErrorShown(Message("File R", GetParam().format.extension, " not found")));
+  EXPECT_EQ(CountBeeps(), 1);
+  EXPECT_FALSE(GetParam().format.loadButton->pressed);
+}
+
+TEST_F(FilesTest, SymbolicLinkToAFileLoads) {
+  fs::create_directory("store");
+  WriteBytes("store/TARGET.SPC", SmallSpcFile());
+  fs::create_symlink("store/TARGET.SPC", "LINK.SPC");
+  Operate(SCAN_F4, "LINK");
+  EXPECT_EQ(messageLine.caption, ShortString("File LINK.SPC is loaded"));
+  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+}
+
+// ---- the size of a ".dat" file ----
+
+struct DatSizeCase {
+  const char* name;
+  std::uint64_t size;  // all of it a hole: NUL characters, which are skipped
+  bool loads;
+};
+
+class DatSizeTest : public FilesTest, public ::testing::WithParamInterface<DatSizeCase> {};
+
+TEST_P(DatSizeTest, DatLargerThanAnySpectrumFileIsAReadErrorUnread) {
+  const int fd = open("BIG.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(GetParam().size)), 0);
+  close(fd);
+  const SpectrumWords before = Mixed(4);
+  SetSpectrum(before);
+  Operate(SCAN_F6, "BIG");
+  if (GetParam().loads) {
+    EXPECT_EQ(messageLine.caption, ShortString("File BIG.dat is loaded"));
+    EXPECT_EQ(CurrentSpectrum(), SpectrumWords{}) << "no value in the file: every word 0";
+  } else {
+    EXPECT_TRUE(ErrorShown("File read error"));
+    EXPECT_EQ(CurrentSpectrum(), before);
+    EXPECT_EQ(FileCallCount(FileCall::Read), 0) << "its size tells; nothing is read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DatSizeTest,
+    ::testing::Values(DatSizeCase{"AtTheBound", DAT_MOST_FILE_BYTES, true},
+                      DatSizeCase{"OneByteOver", DAT_MOST_FILE_BYTES + 1, false},
+                      DatSizeCase{"TwentyGigabytes", std::uint64_t{20} << 30, false}),
+    CaseName());
 
 }  // namespace
 }  // namespace spectro::test

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -98,16 +99,43 @@ TEST_F(SaveTest, FailedSaveOfANewNameLeavesNoFile) {
   EXPECT_TRUE(Entries().empty());
 }
 
-// The file is in place, but its directory did not reach the disk: the save is
-// not reported as done.
-TEST_F(SaveTest, FailedFlushOfTheDirectoryIsAWriteError) {
-  WriteBytes("RUN1.SPC", kOldContent);
-  FailFileCall(FileCall::Sync, EIO, 2);
-  Operate(SCAN_F5, "RUN1");
-  ExpectWriteError(kSpcFormat);
-  EXPECT_EQ(FileCallCount(FileCall::Rename), 1);
-  EXPECT_EQ(ReadBytes("RUN1.SPC"), Written(kSpcFormat));
+// The new file is in place, but its directory may not have reached the disk:
+// that is still a save, and stderr tells why once.
+struct DirectoryFaultCase {
+  const char* name;
+  FileCall call;
+  int error;
+  int nth;  // with an old file of the name: its check closes first
+};
+
+class DirectoryFaultTest
+    : public SaveTest,
+      public ::testing::WithParamInterface<std::tuple<FileFormat, DirectoryFaultCase>> {};
+
+TEST_P(DirectoryFaultTest, FileInPlaceIsSavedAndTheReasonGoesToStderr) {
+  const auto& [format, fault] = GetParam();
+  const std::string name = std::string("RUN1") + format.extension;
+  WriteBytes(name, kOldContent);
+  FailFileCall(fault.call, fault.error, fault.nth);
+  ::testing::internal::CaptureStderr();
+  Operate(format.saveKey, "RUN1");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is saved"));
+  EXPECT_EQ(CountBeeps(), 0);
+  EXPECT_EQ(ReadBytes(name), Written(format));
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  EXPECT_EQ(err, name + " is saved, but its directory could not be flushed to the disk: " +
+                     std::strerror(fault.error) + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DirectoryFaultTest,
+    ::testing::Combine(
+        ::testing::Values(kSpcFormat, kDatFormat),
+        ::testing::Values(DirectoryFaultCase{"FlushFailed", FileCall::Sync, EIO, 2},
+                          DirectoryFaultCase{"NotOpened", FileCall::OpenDirectory, EACCES, 1},
+                          DirectoryFaultCase{"CloseFailed", FileCall::Close, EIO, 3})),
+    PairName());
 
 TEST_F(SaveTest, SaveFlushesTheFileAndItsDirectory) {
   Operate(SCAN_F5, "RUN1");

@@ -1,7 +1,12 @@
 // The serial port on the tty device against the instrument simulator over a
 // pseudo-terminal: live events counted exactly, commands and a memory read-out,
-// and a device that goes away and comes back.
+// and a device that goes away and comes back, also held by another program.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include "link/serial_port.h"
 #include "link/tty/tty_device.h"
 #include "support/process.h"
+#include "support/pseudo_terminal.h"
 #include "support/sim_process.h"
 #include "tty_fixture.h"
 
@@ -140,6 +146,67 @@ TEST_F(SimLinkTest, DeviceThatGoesAwayIsTakenUpAgain) {
   SendByte(0xF5);
   SendByte(60);
   EXPECT_TRUE(second.WaitForLine("CMD_SET_SENSITIVITY 60 (1.00)", seconds(10))) << second.Output();
+}
+
+// Waits until someone closes `path` after writing or opening it for writing;
+// the watch `inotify` reports it.
+bool WaitForClose(int inotify, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = read(inotify, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_CLOSE_WRITE) != 0) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{inotify, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+}
+
+// The device comes back while another program holds it locked: the reader is
+// refused and tries again, and takes the device, with its lock, once the other
+// lets go.
+TEST_F(SimLinkTest, DeviceBackButLockedIsTakenUpOnceTheOtherLetsGo) {
+  const std::string link = dir_.File("instrument");
+  auto first =
+      std::make_unique<SimProcess>(std::vector<std::string>{"--rate", "0", "--link", link});
+  UseDevice(link);
+  OpenSerialPort();
+  ASSERT_TRUE(SerialDeviceConnected());
+  first.reset();
+  ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
+
+  PseudoTerminal next;
+  const int other = open(next.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify, 0);
+  ASSERT_GE(inotify_add_watch(inotify, next.slavePath().c_str(), IN_CLOSE_WRITE), 0);
+  ASSERT_EQ(symlink(next.slavePath().c_str(), link.c_str()), 0);
+
+  // Every close of the device now is a refused attempt of the reader: the
+  // other program keeps its descriptor.
+  EXPECT_TRUE(WaitForClose(inotify, seconds(10))) << "the reader tried the device";
+  EXPECT_TRUE(WaitForClose(inotify, seconds(10))) << "and tried again";
+  EXPECT_EQ(SerialDeviceOpenCount(), 1u);
+  EXPECT_FALSE(SerialDeviceConnected());
+
+  close(other);
+  ASSERT_TRUE(WaitFor([] { return SerialDeviceOpenCount() == 2; }, seconds(10)));
+  EXPECT_TRUE(SerialDeviceConnected());
+  const int third = open(next.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(third, 0);
+  EXPECT_NE(flock(third, LOCK_EX | LOCK_NB), 0) << "the reopened device is locked again";
+  close(third);
+  close(inotify);
+  CloseSerialPort();
+  unlink(link.c_str());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The serial port on a real pseudo-terminal through the tty device: the line
 // the kernel is given, exclusive use, discarded old input, received bytes with
 // their status, bytes held back while the port is masked, sending, and a device
-// that cannot be opened or goes away.
+// that cannot be opened, is held by another program or goes away.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "link/tty/tty_device.h"
+#include "link/tty/tty_line.h"
+#include "link/uart_registers.h"
 #include "screen/layout.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
@@ -112,6 +115,57 @@ TEST_F(TtyDeviceTest, DeviceIsHeldExclusively) {
   EXPECT_EQ(ioctl(own, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
   close(own);
+}
+
+// The line as the port sets it up: 1200 baud, 8N1, DTR on.
+LineSettings PortLine() {
+  LineSettings line;
+  line.divisor = 96;
+  line.lineControl = LCR_WORD_8_BITS;
+  line.modemControl = MCR_DTR | MCR_OUT2;
+  return line;
+}
+
+// What a second instance of the program does, and it runs as root here, for
+// which TIOCEXCL counts for nothing: only the lock keeps it out.
+TEST_F(TtyDeviceTest, SecondOpenIsRefusedWhileTheFirstHoldsTheDevice) {
+  OpenSerialPort();
+  ASSERT_TRUE(SerialDeviceConnected());
+  std::string reason;
+  const int second = OpenTtyLine(pty_->slavePath(), PortLine(), reason);
+  EXPECT_LT(second, 0) << (geteuid() == 0 ? "as root" : "as a user");
+  EXPECT_EQ(reason, "in use by another program");
+  if (second >= 0) close(second);
+
+  CloseSerialPort();
+  reason.clear();
+  const int after = OpenTtyLine(pty_->slavePath(), PortLine(), reason);
+  EXPECT_GE(after, 0) << reason;
+  if (after >= 0) close(after);
+}
+
+TEST_F(TtyDeviceTest, DeviceLockedByAnotherProgramIsAnOpenErrorUntilItLetsGo) {
+  const int other = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(other, &before), 0);
+  ::testing::internal::CaptureStderr();
+  OpenSerialPort();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "cannot open serial device " + pty_->slavePath() + ": in use by another program\n");
+  EXPECT_TRUE(SerialPortOpenFailed());
+  termios after{};
+  ASSERT_EQ(tcgetattr(other, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << "the refused open set nothing";
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  CloseSerialPort();
+
+  close(other);
+  ResetSerialPort();  // a new start of the program
+  OpenSerialPort();
+  EXPECT_FALSE(SerialPortOpenFailed());
+  EXPECT_TRUE(SerialDeviceConnected());
 }
 
 TEST_F(TtyDeviceTest, InputThatWaitedBeforeIsDiscarded) {

@@ -1,10 +1,13 @@
 // spectro_tool run as a process: exit codes and messages for bad input,
-// nothing written when a command fails, and the files it writes when it works.
+// nothing written when a command fails, the files it writes when it works, and
+// an input name that turns into a FIFO.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "spectro_tool/export_formats.h"
 #include "spectro_tool/plot_layout.h"
 #include "support/case_name.h"
+#include "support/fifo_swap.h"
 #include "support/png_image.h"
+#include "support/process.h"
 #include "tool/tool_fixture.h"
 
 namespace spectro::tool::test {
@@ -332,6 +337,39 @@ TEST_F(ToolProcess, PlotWritesAPngPicture) {
   EXPECT_EQ(image->width, PLOT_IMAGE_WIDTH);
   EXPECT_EQ(image->height, PLOT_IMAGE_HEIGHT);
   EXPECT_EQ(DirectoryEntries(scratch_.path()), expected);
+}
+
+// Each run reads the name while another thread swaps a file and a FIFO under
+// it: the tool reads the file or refuses the FIFO, and never waits on it.
+TEST_F(ToolProcess, InputSwappedWithAFifoIsReadOrRefusedButNeverWaitedOn) {
+  constexpr int kRuns = 100;
+  spectro::test::FifoSwapper swapper(scratch_ / "race.SPC", SpcFileBytes(FixtureSpectrum()));
+  int read = 0;
+  int refused = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    spectro::test::SpawnOptions options;
+    options.captureOutput = true;
+    options.workingDirectory = scratch_.path().string();
+    spectro::test::ChildProcess child = spectro::test::Spawn(
+        {std::string(SPECTRO_PROGRAM_DIR) + "/spectro_tool", "info", "race.SPC"}, options);
+    // Its few lines fit in the pipes: they are read once it has ended.
+    const std::optional<int> code = spectro::test::WaitExit(child, std::chrono::seconds(20));
+    if (!code) spectro::test::Stop(child);
+    ASSERT_TRUE(code.has_value()) << "run " << run << " waited on the FIFO";
+    const std::string out = spectro::test::ReadAll(child.stdoutFd);
+    const std::string err = spectro::test::ReadAll(child.stderrFd);
+    spectro::test::Stop(child);
+    if (*code == 0) {
+      ++read;
+      EXPECT_NE(out.find("  exposure:       600 s\n"), std::string::npos) << out;
+    } else {
+      ++refused;
+      EXPECT_EQ(*code, 1);
+      EXPECT_EQ(err, "spectro_tool: race.SPC: is not a regular file\n");
+    }
+  }
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0) << swapper.swaps() << " swaps";
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 namespace spectro::tool {
 namespace {
 
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+// Non-blocking, so that a FIFO that took the file's place after the look does
+// not wait for a writer; cleared once the file is known to be a regular one.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // Why a path is not a file that can be read: none when it is a regular file.
 std::string NotAFile(const struct stat& info) {
@@ -46,7 +48,7 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
   input.path = path;
   input.format = format;
   const std::string prefix = path + ": ";
-  // Looked at before it is opened, so that no device is ever opened.
+  // Looked at before it is opened, so that what is a device is not opened.
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     error = prefix + std::strerror(errno);
@@ -61,8 +63,20 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
     error = prefix + std::strerror(errno);
     return false;
   }
+  // The name may have changed since the look: what was opened is looked at.
+  if (fstat(fd, &info) != 0) {
+    error = prefix + "cannot be read: " + std::strerror(errno);
+    file_calls::CloseFile(fd);
+    return false;
+  }
+  if (std::string why = NotAFile(info); !why.empty()) {
+    error = prefix + why;
+    file_calls::CloseFile(fd);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  bool read = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
   std::vector<std::uint8_t> bytes;
-  bool read = fstat(fd, &info) == 0 && NotAFile(info).empty();
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (read) {
     // A .dat file too large to be a spectrum is not read: its size tells.

@@ -1,6 +1,8 @@
 // Reading an input spectrum file, .SPC or .dat, from its path as given: no
 // letter-case matching and no mapping of typed names, unlike the program's
-// own loads. Only a regular file is opened. Main thread only.
+// own loads. Only what is a regular file when looked at is opened, without
+// waiting (a FIFO put in its place meanwhile is refused unread), and only a
+// regular file is read. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -20,10 +20,6 @@
 
 namespace spectro::tool {
 
-// A .dat file larger than this is taken for no spectrum file unread: 257
-// numbers of at most 11 characters and their line ends fill a few kilobytes.
-inline constexpr std::uint64_t DAT_MOST_FILE_BYTES = std::uint64_t{1} << 20;
-
 struct Decoded {
   bool ok = false;
   SpectrumWords words{};
@@ -34,7 +30,8 @@ struct Decoded {
 // `head`: the first bytes of the file, at most 514; `fileSize`: all of it.
 Decoded DecodeSpcFile(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 // `text`: the whole of a .dat file of `fileSize` bytes; it need not be read
-// when `fileSize` is more than DAT_MOST_FILE_BYTES.
+// when `fileSize` is more than DAT_MOST_FILE_BYTES (measure/spectrum_format.h),
+// which is no spectrum file.
 Decoded DecodeDatFile(std::string_view text, std::uint64_t fileSize);
 
 }  // namespace spectro::tool

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 
 namespace spectro {
 namespace {
+
+constexpr const char* kInUse = "in use by another program";
 
 struct Speed {
   std::uint32_t baud;
@@ -113,8 +116,16 @@ int OpenTtyLine(const std::string& path, const LineSettings& line, std::string& 
   if (speed == B0) return Fail(-1, reason, "no line speed for the divisor");
 
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EBUSY) return Fail(fd, reason, kInUse);  // another's TIOCEXCL
   if (fd < 0) return FailErrno(fd, reason);
   if (!isatty(fd)) return Fail(fd, reason, "not a terminal device");
+  // TIOCEXCL does not keep out a process with CAP_SYS_ADMIN, root for one; the
+  // lock keeps out whoever takes it too, root included (a second instance,
+  // picocom, ...). It goes with the descriptor: no file is left behind. Taken
+  // before anything is set, so that a refused open changes nothing.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? Fail(fd, reason, kInUse) : FailErrno(fd, reason);
+  }
   if (ioctl(fd, TIOCEXCL) != 0) return FailErrno(fd, reason);
 
   termios t{};
