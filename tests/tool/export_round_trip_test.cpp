@@ -36,9 +36,7 @@ struct SpectrumCase {
 struct CalibrationCase {
   std::string name;
   std::optional<EnergyCalibration> calibration;
-  friend void PrintTo(const CalibrationCase& calibration, std::ostream* os) {
-    *os << calibration.name;
-  }
+  friend void PrintTo(const CalibrationCase& given, std::ostream* os) { *os << given.name; }
 };
 
 SpectrumWords With(std::size_t channel, std::uint16_t count) {
