@@ -199,6 +199,50 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{
             "PlotOptions", {"plot", "a.SPC", "a.png", "--log", "--roi", "3:4"}, true, ""},
         CommandLineCase{"DashDashEndsOptions", {"info", "--", "--roi.SPC"}, true, ""},
+        CommandLineCase{
+            "ConvertCalibrated", {"convert", "a.SPC", "a.n42", "--calibration", "0,3"}, true, ""},
+        CommandLineCase{"NegativeOffsetAsTheNextArgument",
+                        {"convert", "a.SPC", "a.spe", "--calibration", "-2.5,3"},
+                        true,
+                        ""},
+        CommandLineCase{
+            "PlotPeaks", {"plot", "--peak", "1=3", "a.SPC", "--peak=9=20", "a.png"}, true, ""},
+        CommandLineCase{"CalibrationTwice",
+                        {"convert", "a.SPC", "a.csv", "--calibration", "0,3", "--calibration=0,4"},
+                        false,
+                        "--calibration is given twice"},
+        CommandLineCase{"CalibrationForInfo",
+                        {"info", "a.SPC", "--calibration", "0,3"},
+                        false,
+                        "info has no option --calibration"},
+        CommandLineCase{
+            "PeakForInfo", {"info", "a.SPC", "--peak", "1=3"}, false, "info has no option --peak"},
+        CommandLineCase{"BadCalibration",
+                        {"convert", "a.SPC", "a.csv", "--calibration", "0;3"},
+                        false,
+                        "--calibration '0;3' is not A,B or A,B,C: two or three decimal numbers, "
+                        "keV at the start of channel 1, keV per channel and keV per channel "
+                        "squared"},
+        CommandLineCase{"OnePeak",
+                        {"plot", "a.SPC", "a.png", "--peak", "1=3"},
+                        false,
+                        "--peak needs a second peak: one --peak CHANNEL=KEV for each of two or "
+                        "more peaks"},
+        CommandLineCase{
+            "PeaksAndCoefficients",
+            {"plot", "a.SPC", "a.png", "--peak", "1=3", "--calibration", "0,1", "--peak", "2=6"},
+            false,
+            "--calibration and --peak both give the calibration: give one of them"},
+        CommandLineCase{"PeaksThatFall",
+                        {"convert", "a.SPC", "a.csv", "--peak", "1=30", "--peak", "2=6"},
+                        false,
+                        "--peak: the fit of the peaks falls somewhere; the energy must rise from "
+                        "the start of channel 1 to the end of channel 256 (are the peaks' "
+                        "channels and energies in the same order?)"},
+        CommandLineCase{"PeakWithoutValue",
+                        {"convert", "a.SPC", "a.csv", "--peak"},
+                        false,
+                        "--peak needs a value"},
         CommandLineCase{"Help", {"--help"}, true, ""},
         CommandLineCase{"CommandHelp", {"plot", "--help"}, true, ""},
         CommandLineCase{"Version", {"--version"}, true, ""},
@@ -268,6 +312,25 @@ TEST(CommandLines, KeepOperandsInOrderAndOptionValues) {
   ASSERT_TRUE(ParseCommandLine({"info", "--", "--json"}, line, error));
   EXPECT_FALSE(line.json);
   EXPECT_EQ(line.operands, (std::vector<std::string>{"--json"}));
+  EXPECT_FALSE(line.calibration.has_value());
+}
+
+TEST(CommandLines, CalibrationOrPeaksBecomeOneCalibration) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(
+      ParseCommandLine({"convert", "a.SPC", "--calibration=-1.5,3,0.25", "a.spe"}, line, error));
+  ASSERT_TRUE(line.calibration.has_value());
+  EXPECT_EQ(line.calibration->terms, (std::array<double, 3>{-1.5, 3, 0.25}));
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"a.SPC", "a.spe"}));
+  // Channels 1 and 3, their middles at x = 0.5 and 2.5: 3 keV per channel from 0.
+  ASSERT_TRUE(ParseCommandLine({"plot", "a.SPC", "a.png", "--peak", "1=1.5", "--peak", "3=7.5"},
+                               line, error))
+      << error;
+  ASSERT_TRUE(line.calibration.has_value());
+  EXPECT_NEAR(line.calibration->terms[0], 0, 1e-12);
+  EXPECT_NEAR(line.calibration->terms[1], 3, 1e-12);
+  EXPECT_EQ(line.peaks.size(), 2u);
 }
 
 }  // namespace

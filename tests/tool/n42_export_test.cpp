@@ -1,16 +1,16 @@
-// The N42 output checked with libxml2: well-formed, valid against a schema of
-// the elements it uses (n42_subset.xsd: their sequences, required attributes,
-// codes and types), and by the tree for what a schema cannot say here: the
-// references resolve, one Spectrum, its durations are the exposure and its
-// ChannelData are the 256 counts as whole numbers. Mutated documents show that
-// each check can fail.
+// The N42 output checked with libxml2: well-formed, valid against a schema as
+// strict as the standard on the elements it uses (n42_subset.xsd: their
+// sequences, required attributes, patterns, lengths, value ranges, codes and
+// types), and by the tree for what a schema cannot say here: the references
+// resolve, one Spectrum and one EnergyCalibration, its durations are the
+// exposure, its ChannelData are the 256 counts as whole numbers, and its
+// calibration is the one given or, without one, says so. Mutated documents,
+// among them the faults of earlier files, show that each check can fail.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlschemas.h>
 
 #include <algorithm>
-#include <memory>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,50 +18,11 @@
 
 #include "spectro_tool/export_formats.h"
 #include "support/case_name.h"
+#include "tool/n42_schema.h"
 #include "tool/tool_fixture.h"
 
 namespace spectro::tool::test {
 namespace {
-
-const std::string kSchemaPath = std::string(SPECTRO_TOOL_TEST_DIR) + "/n42_subset.xsd";
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocFree>;
-
-// libxml2's messages, collected instead of printed.
-void Collect(void* messages, xmlError* error) {
-  if (error != nullptr && error->message != nullptr)
-    static_cast<std::string*>(messages)->append(error->message);
-}
-
-Doc Parse(const std::string& text, std::string& messages) {
-  xmlSetStructuredErrorFunc(&messages, Collect);
-  Doc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "spectrum.n42", nullptr,
-                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
-  return doc;
-}
-
-bool SchemaValid(xmlDoc* doc, std::string& messages) {
-  xmlSetStructuredErrorFunc(&messages, Collect);
-  xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(kSchemaPath.c_str());
-  xmlSchema* schema = parser != nullptr ? xmlSchemaParse(parser) : nullptr;
-  bool valid = false;
-  if (schema == nullptr) {
-    messages += "the schema " + kSchemaPath + " does not load";
-  } else {
-    xmlSchemaValidCtxt* context = xmlSchemaNewValidCtxt(schema);
-    xmlSchemaSetValidStructuredErrors(context, Collect, &messages);
-    valid = xmlSchemaValidateDoc(context, doc) == 0;
-    xmlSchemaFreeValidCtxt(context);
-    xmlSchemaFree(schema);
-  }
-  xmlSchemaFreeParserCtxt(parser);
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
-  return valid;
-}
 
 std::string Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
@@ -100,7 +61,8 @@ bool IsWholeNumber(const std::string& token) {
 }
 
 // What the tree says against the spectrum it should hold; empty when all holds.
-std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words) {
+std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words,
+                                      const std::optional<EnergyCalibration>& calibration) {
   std::vector<std::string> problems;
   xmlNode* root = xmlDocGetRootElement(doc);
   if (root == nullptr || Name(root) != "RadInstrumentData")
@@ -122,8 +84,7 @@ std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words) {
   for (xmlNode* spectrum : spectra) {
     if (!detectorIds.contains(Attribute(spectrum, "radDetectorInformationReference")))
       problems.push_back("radDetectorInformationReference names no RadDetectorInformation");
-    const std::string calibration = Attribute(spectrum, "energyCalibrationReference");
-    if (!calibration.empty() && !calibrationIds.contains(calibration))
+    if (!calibrationIds.contains(Attribute(spectrum, "energyCalibrationReference")))
       problems.push_back("energyCalibrationReference names no EnergyCalibration");
     if (spectrum->parent == nullptr || Name(spectrum->parent) != "RadMeasurement")
       problems.push_back("the Spectrum is not in a RadMeasurement");
@@ -138,6 +99,23 @@ std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words) {
     for (xmlNode* node : Named(all, duration)) {
       if (Text(node) != exposure) problems.push_back(std::string(duration) + " " + Text(node));
     }
+  }
+  const std::vector<xmlNode*> calibrations = Named(all, "EnergyCalibration");
+  if (calibrations.size() != 1)
+    problems.push_back(std::to_string(calibrations.size()) + " EnergyCalibration elements");
+  const std::string terms = calibration ? TermsText(*calibration, " ") : std::string("0 1 0");
+  for (xmlNode* node : calibrations) {
+    std::vector<xmlNode*> children;
+    Elements(node->children, children);
+    const std::vector<xmlNode*> coefficients = Named(children, "CoefficientValues");
+    if (coefficients.size() != 1 || Text(coefficients.front()) != terms)
+      problems.push_back("the CoefficientValues are not " + terms);
+    const std::vector<xmlNode*> remarks = Named(children, "Remark");
+    const bool saysUncalibrated =
+        !remarks.empty() && Text(remarks.front()).starts_with("Uncalibrated: no energy");
+    if (saysUncalibrated == calibration.has_value())
+      problems.push_back(calibration ? "a calibrated file's Remark says it is uncalibrated"
+                                     : "the Remark does not say the spectrum is uncalibrated");
   }
   for (xmlNode* data : Named(all, "ChannelData")) {
     std::istringstream tokens(Text(data));
@@ -156,21 +134,38 @@ std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words) {
 
 enum class Stage { Accepted, NotWellFormed, SchemaInvalid, TreeWrong };
 
-Stage Verdict(const std::string& text, const SpectrumWords& words, std::string& messages) {
-  const Doc doc = Parse(text, messages);
+Stage Verdict(const std::string& text, const SpectrumWords& words,
+              const std::optional<EnergyCalibration>& calibration, std::string& messages) {
+  const Doc doc = ParseXml(text, messages);
   if (!doc) return Stage::NotWellFormed;
   if (!SchemaValid(doc.get(), messages)) return Stage::SchemaInvalid;
-  for (const std::string& problem : TreeProblems(doc.get(), words))
+  for (const std::string& problem : TreeProblems(doc.get(), words, calibration))
     messages += problem + "; ";
   return messages.empty() ? Stage::Accepted : Stage::TreeWrong;
 }
 
-ExportDetails Details(const std::string& source, std::int64_t start) {
+ExportDetails Details(const std::string& source, std::int64_t start,
+                      std::optional<EnergyCalibration> calibration = std::nullopt) {
   ExportDetails details;
   details.sourceName = source;
   details.startTime = start;
-  details.creator = "spectro_tool 1.2.3";
+  details.softwareName = "spectro_tool";
+  details.softwareVersion = "1.2.3";
+  details.calibration = std::move(calibration);
   return details;
+}
+
+EnergyCalibration Calibration(double a, double b, double c) {
+  EnergyCalibration calibration;
+  calibration.terms = {a, b, c};
+  calibration.origin = "given as --calibration <&>";
+  return calibration;
+}
+
+std::string Encode(const SpectrumWords& words, const ExportDetails& details) {
+  const std::optional<std::string> xml = EncodeN42(words, details);
+  EXPECT_TRUE(xml.has_value());
+  return xml.value_or("");
 }
 
 struct ValidCase {
@@ -183,8 +178,11 @@ class N42Output : public ::testing::TestWithParam<ValidCase> {};
 
 TEST_P(N42Output, PassesEveryCheck) {
   std::string messages;
-  const std::string text = EncodeN42(GetParam().words, GetParam().details);
-  EXPECT_EQ(Verdict(text, GetParam().words, messages), Stage::Accepted) << messages << "\n" << text;
+  const std::string text = Encode(GetParam().words, GetParam().details);
+  EXPECT_EQ(Verdict(text, GetParam().words, GetParam().details.calibration, messages),
+            Stage::Accepted)
+      << messages << "\n"
+      << text;
 }
 
 SpectrumWords Full() {
@@ -193,22 +191,58 @@ SpectrumWords Full() {
   return words;
 }
 
+SpectrumWords OneSecond() {
+  SpectrumWords words{};
+  words[0] = 1;
+  return words;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Spectra, N42Output,
     ::testing::Values(ValidCase{"Fixture", FixtureSpectrum(), Details("RUN1.SPC", 1767347400)},
-                      ValidCase{"EmptyWithoutExposure", SpectrumWords{}, Details("EMPTY.SPC", 0)},
+                      ValidCase{"EmptyOfOneSecond", OneSecond(), Details("EMPTY.SPC", 0)},
                       ValidCase{"AllFull", Full(), Details("full.dat", 4102444800)},
+                      ValidCase{"Calibrated", FixtureSpectrum(),
+                                Details("RUN1.SPC", 0, Calibration(-12.5, 2.75, 0.0015))},
+                      ValidCase{"CalibratedWithTinyTerms", FixtureSpectrum(),
+                                Details("RUN1.SPC", 0, Calibration(1e-300, 1e-5, -1e-12))},
                       ValidCase{"MarkupInTheName", FixtureSpectrum(),
                                 Details("a<&>'\"]]>.SPC", 86400)},
                       ValidCase{"ControlsAndLatin1InTheName", FixtureSpectrum(),
                                 Details(std::string("r\x01un\xE9\n.dat"), 86400)}),
     CaseName());
 
-TEST(N42Output, StatesTheConventionAndTheStartTime) {
-  const std::string text = EncodeN42(FixtureSpectrum(), Details("RUN1.SPC", 0));
+TEST(N42Output, StatesTheConventionTheStartTimeAndTheSoftware) {
+  const std::string text = Encode(FixtureSpectrum(), Details("RUN1.SPC", 0));
   EXPECT_NE(text.find("channel c holds the events of byte value c - 1"), std::string::npos);
   EXPECT_NE(text.find("<StartDateTime>1970-01-01T00:00:00Z</StartDateTime>"), std::string::npos);
   EXPECT_NE(text.find("Converted from RUN1.SPC"), std::string::npos);
+  EXPECT_NE(text.find("<RadInstrumentDataCreatorName>spectro_tool</"), std::string::npos);
+  EXPECT_NE(text.find("<RadInstrumentComponentName>Software</RadInstrumentComponentName>\n"
+                      "      <RadInstrumentComponentVersion>1.2.3</"),
+            std::string::npos);
+}
+
+TEST(N42Output, NamesThatAreNoSingleWordBecomeOne) {
+  // The standard's non-blank strings take punctuation in one word only.
+  ExportDetails details = Details("RUN1.SPC", 0);
+  details.softwareName = "spectro tool (test)";
+  details.softwareVersion = "";
+  std::string messages;
+  const std::string text = Encode(FixtureSpectrum(), details);
+  EXPECT_EQ(Verdict(text, FixtureSpectrum(), std::nullopt, messages), Stage::Accepted) << messages;
+  EXPECT_NE(text.find(">spectro_tool_(test)</RadInstrumentDataCreatorName>"), std::string::npos);
+  EXPECT_NE(text.find(">Unknown</RadInstrumentComponentVersion>"), std::string::npos);
+}
+
+TEST(N42Output, ExposureZeroHasNoFile) {
+  // RealTimeDuration must be above zero; no other real time would be true.
+  SpectrumWords words = FixtureSpectrum();
+  words[0] = 0;
+  EXPECT_FALSE(EncodeN42(words, Details("RUN1.SPC", 0)).has_value());
+  std::string refusal;
+  EXPECT_FALSE(EncodeAs(FileFormat::N42, words, Details("RUN1.SPC", 0), refusal).has_value());
+  EXPECT_EQ(refusal, N42_ZERO_EXPOSURE_REFUSAL);
 }
 
 // ---- each check can fail ----
@@ -225,12 +259,24 @@ class N42Mutations : public ::testing::TestWithParam<Mutation> {};
 
 TEST_P(N42Mutations, AreRejected) {
   const SpectrumWords words = FixtureSpectrum();
-  std::string text = EncodeN42(words, Details("RUN1.SPC", 0));
+  const std::optional<EnergyCalibration> calibration = Calibration(0, 3, 0);
+  std::string text = Encode(words, Details("RUN1.SPC", 0, calibration));
   const std::size_t at = text.find(GetParam().from);
   ASSERT_NE(at, std::string::npos) << GetParam().from;
   text.replace(at, GetParam().from.size(), GetParam().to);
   std::string messages;
-  EXPECT_EQ(Verdict(text, words, messages), GetParam().stage) << messages;
+  EXPECT_EQ(Verdict(text, words, calibration, messages), GetParam().stage) << messages;
+}
+
+TEST(N42Mutations, UncalibratedCoefficientsMustSaySo) {
+  const SpectrumWords words = FixtureSpectrum();
+  std::string text = Encode(words, Details("RUN1.SPC", 0));
+  const std::string remark = "<Remark>Uncalibrated: no energy";
+  const std::size_t at = text.find(remark);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, remark.size(), "<Remark>Calibrated");
+  std::string messages;
+  EXPECT_EQ(Verdict(text, words, std::nullopt, messages), Stage::TreeWrong) << messages;
 }
 
 const std::string kStart = "<StartDateTime>1970-01-01T00:00:00Z</StartDateTime>\n";
@@ -254,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Stage::SchemaInvalid},
         Mutation{"DurationAfterTheData", "</ChannelData>\n", "</ChannelData>\n" + kLive,
                  Stage::SchemaInvalid},
-        Mutation{"NoLiveTime", kLive, "", Stage::TreeWrong},
+        Mutation{"NoLiveTime", kLive, "", Stage::SchemaInvalid},
         Mutation{"DurationInPlainSeconds", "<RealTimeDuration>PT600S", "<RealTimeDuration>600",
                  Stage::SchemaInvalid},
         Mutation{"UnknownClassCode", "<MeasurementClassCode>NotSpecified",
@@ -268,7 +314,40 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"ChannelMissing", "\n        5 0 65535", "\n        0 65535", Stage::TreeWrong},
         Mutation{"CountChanged", "\n        5 0 65535", "\n        6 0 65535", Stage::TreeWrong},
         Mutation{"LiveTimeNotTheExposure", "<LiveTimeDuration>PT600S", "<LiveTimeDuration>PT601S",
-                 Stage::TreeWrong}),
+                 Stage::TreeWrong},
+        // What the standard's schema holds against the files written before.
+        Mutation{"CreatorWithItsVersion", "<RadInstrumentDataCreatorName>spectro_tool<",
+                 "<RadInstrumentDataCreatorName>spectro_tool 1.2.3<", Stage::SchemaInvalid},
+        Mutation{"ModelWithTwoPunctuatedWords", "on an RS232 line", "on an RS-232 line",
+                 Stage::SchemaInvalid},
+        Mutation{"VersionWithTwoPunctuatedWords", "<RadInstrumentComponentVersion>1.2.3<",
+                 "<RadInstrumentComponentVersion>spectro_tool 1.2.3<", Stage::SchemaInvalid},
+        Mutation{"BlankManufacturer", "<RadInstrumentManufacturerName>Unknown<",
+                 "<RadInstrumentManufacturerName>  <", Stage::SchemaInvalid},
+        Mutation{"NameOverTwoLines", "<RadInstrumentComponentName>Software<",
+                 "<RadInstrumentComponentName>Soft\nware<", Stage::SchemaInvalid},
+        Mutation{"NoCalibrationReference", " energyCalibrationReference=\"energy-calibration\"", "",
+                 Stage::SchemaInvalid},
+        Mutation{"RealTimeZero", "<RealTimeDuration>PT600S", "<RealTimeDuration>PT0S",
+                 Stage::SchemaInvalid},
+        Mutation{"LiveTimeNegative", "<LiveTimeDuration>PT600S", "<LiveTimeDuration>-PT600S",
+                 Stage::SchemaInvalid},
+        Mutation{"TwoCoefficients", "<CoefficientValues>0 3 0<", "<CoefficientValues>0 3<",
+                 Stage::SchemaInvalid},
+        Mutation{"CoefficientNotANumber", "<CoefficientValues>0 3 0<", "<CoefficientValues>0 3 x<",
+                 Stage::SchemaInvalid},
+        Mutation{"CalibrationWithoutId", "<EnergyCalibration id=\"energy-calibration\">",
+                 "<EnergyCalibration>", Stage::SchemaInvalid},
+        Mutation{"CalibrationReferenceDangling",
+                 "energyCalibrationReference=\"energy-calibration\"",
+                 "energyCalibrationReference=\"detector\"", Stage::TreeWrong},
+        Mutation{"CoefficientsChanged", "<CoefficientValues>0 3 0<", "<CoefficientValues>0 3.5 0<",
+                 Stage::TreeWrong},
+        Mutation{"CalibrationBeforeTheDetector", "<RadDetectorInformation id=\"detector\">",
+                 "<EnergyCalibration id=\"early\">"
+                 "<CoefficientValues>0 1 0</CoefficientValues></EnergyCalibration>"
+                 "<RadDetectorInformation id=\"detector\">",
+                 Stage::SchemaInvalid}),
     CaseName());
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The plot as a PNG file, decoded again with libpng: its size, the bars where
 // their channels are and as tall as their counts, empty channels on the
-// bottom line in either scale, the ROI markers, and the scales' labels.
+// bottom line in either scale, the ROI markers, the scales' labels, and with a
+// calibration the energy axis's ticks where their energies are.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,11 +26,13 @@ constexpr std::uint32_t kMarker = PLOT_PALETTE[PLOT_MARKER];
 constexpr std::uint32_t kInk = PLOT_PALETTE[PLOT_INK];
 
 // The plot written as a PNG file and read back.
-RgbImage PlotPicture(const SpectrumWords& words, bool logScale, std::optional<Roi> roi = {}) {
+RgbImage PlotPicture(const SpectrumWords& words, bool logScale, std::optional<Roi> roi = {},
+                     std::optional<EnergyCalibration> calibration = {}) {
   PlotRequest request;
   request.name = "TEST.SPC";
   request.logScale = logScale;
   request.roi = roi;
+  request.calibration = calibration;
   std::string png;
   EXPECT_TRUE(EncodePng(RenderPlot(words, request), PLOT_PALETTE, png));
   ScratchDirectory scratch;
@@ -155,6 +158,83 @@ TEST(Plot, RoiSumIsPrintedAboveThePlot) {
   const RgbImage without = PlotPicture(PlotSpectrum(), false);
   EXPECT_GT(spectro::test::CountDifferentPixels(image, without), textPixels);
 }
+
+// ---- the energy axis ----
+
+EnergyCalibration Terms(double a, double b, double c) {
+  EnergyCalibration calibration;
+  calibration.terms = {a, b, c};
+  return calibration;
+}
+
+TEST(Plot, CalibratedHasEnergyTicksWhereTheirEnergiesAreAndNoneWithout) {
+  // 3 keV per channel from 0: 300 keV is where channel 101 starts.
+  const EnergyCalibration calibration = Terms(0, 3, 0);
+  const RgbImage image = PlotPicture(PlotSpectrum(), false, std::nullopt, calibration);
+  const std::vector<EnergyLabel> labels = EnergyLabels(calibration);
+  ASSERT_EQ(labels.size(), 8u);
+  EXPECT_EQ(labels[3].energy, 300);
+  EXPECT_EQ(labels[3].column, ChannelLeft(101));
+  for (const EnergyLabel& label : labels) {
+    EXPECT_EQ(Pixel(image, label.column, PLOT_ENERGY_TICK_ROW), kInk) << label.text;
+    EXPECT_EQ(Pixel(image, label.column + 5, PLOT_ENERGY_TICK_ROW), kBackground) << label.text;
+  }
+  const RgbImage plain = PlotPicture(PlotSpectrum(), false);
+  for (int x = PLOT_AREA_LEFT; x < image.width; ++x)
+    ASSERT_EQ(Pixel(plain, x, PLOT_ENERGY_TICK_ROW), kBackground) << "column " << x;
+  // The bars stand where they stood.
+  EXPECT_EQ(RunUp(image, ChannelCentre(100), kBar), PLOT_AREA_HEIGHT);
+}
+
+TEST(Plot, CalibratedRoiTellsItsEnergies) {
+  const RgbImage plain = PlotPicture(PlotSpectrum(), false, Roi{100, 101});
+  const RgbImage calibrated = PlotPicture(PlotSpectrum(), false, Roi{100, 101}, Terms(0, 3, 0));
+  // The text goes on past where the uncalibrated one ends, in the marker colour.
+  int beyond = 0;
+  for (int y = 0; y < PLOT_AREA_TOP - 8; ++y) {
+    for (int x = 8 + 8 * 24; x < calibrated.width; ++x)
+      beyond +=
+          (Pixel(calibrated, x, y) == kMarker ? 1 : 0) - (Pixel(plain, x, y) == kMarker ? 1 : 0);
+  }
+  EXPECT_GT(beyond, 0);
+}
+
+struct EnergyAxisCase {
+  std::string name;
+  double a, b, c;
+  std::vector<std::string> texts;
+};
+
+class EnergyAxes : public ::testing::TestWithParam<EnergyAxisCase> {};
+
+TEST_P(EnergyAxes, AreLabelledAtRoundEnergiesInOrder) {
+  const EnergyCalibration calibration = Terms(GetParam().a, GetParam().b, GetParam().c);
+  const std::vector<EnergyLabel> labels = EnergyLabels(calibration);
+  std::vector<std::string> texts;
+  for (const EnergyLabel& label : labels) {
+    texts.push_back(label.text);
+    EXPECT_GE(label.column, PLOT_AREA_LEFT);
+    EXPECT_LE(label.column, PLOT_AREA_LEFT + 256 * PLOT_CHANNEL_PIXELS);
+  }
+  EXPECT_EQ(texts, GetParam().texts);
+  for (std::size_t i = 1; i < labels.size(); ++i)
+    EXPECT_GT(labels[i].column, labels[i - 1].column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibrations, EnergyAxes,
+    ::testing::Values(
+        EnergyAxisCase{
+            "ThreeKevPerChannel", 0, 3, 0, {"0", "100", "200", "300", "400", "500", "600", "700"}},
+        EnergyAxisCase{
+            "NegativeOffset", -20, 6, 0, {"0", "200", "400", "600", "800", "1000", "1200", "1400"}},
+        EnergyAxisCase{"TinyGain", 0, 0.001, 0, {"0.00", "0.05", "0.10", "0.15", "0.20", "0.25"}},
+        EnergyAxisCase{"Quadratic",
+                       10,
+                       1,
+                       0.01,
+                       {"100", "200", "300", "400", "500", "600", "700", "800", "900"}}),
+    CaseName());
 
 // ---- the scales ----
 

@@ -50,6 +50,9 @@ class ToolProcess : public ::testing::Test {
     WriteFile(scratch_ / "short.SPC", SpcFileBytes(words).substr(0, 513));
     WriteFile(scratch_ / "long.SPC", SpcFileBytes(words) + std::string(86, 'x'));
     WriteFile(scratch_ / "bad.dat", "five\r\n");
+    SpectrumWords unexposed = FixtureSpectrum();
+    unexposed[0] = 0;
+    WriteFile(scratch_ / "NOTIME.SPC", SpcFileBytes(unexposed));
     WriteFile(scratch_ / "notes.txt", "600\r\n");
     WriteFile(scratch_ / "old.n42", "<RadInstrumentData/>");
     WriteFile(scratch_ / "old.spe", "$SPEC_ID:\r\n");
@@ -64,14 +67,18 @@ class ToolProcess : public ::testing::Test {
   ToolRun Run(const std::vector<std::string>& args) { return RunTool(args, scratch_.path()); }
 
   // What a file written from RUN1.SPC holds in `format`.
-  std::string Expected(FileFormat format) {
+  std::string Expected(FileFormat format,
+                       const std::optional<EnergyCalibration>& calibration = std::nullopt) {
     struct stat info {};
     EXPECT_EQ(stat((scratch_ / "RUN1.SPC").c_str(), &info), 0);
     ExportDetails details;
     details.sourceName = "RUN1.SPC";
     details.startTime = info.st_mtim.tv_sec - 600;
-    details.creator = "spectro_tool " + kVersion;
-    return EncodeAs(format, FixtureSpectrum(), details);
+    details.softwareName = "spectro_tool";
+    details.softwareVersion = kVersion;
+    details.calibration = calibration;
+    std::string refusal;
+    return EncodeAs(format, FixtureSpectrum(), details, refusal).value_or(refusal);
   }
 
   ScratchDirectory scratch_;
@@ -228,7 +235,34 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "nosuch.SPC: No such file or directory"},
         BadRun{
-            "PlotIntoADirectory", {"plot", "RUN1.SPC", "adir.png"}, 1, "adir.png: is a directory"}),
+            "PlotIntoADirectory", {"plot", "RUN1.SPC", "adir.png"}, 1, "adir.png: is a directory"},
+        BadRun{"N42OfExposureZero",
+               {"convert", "NOTIME.SPC", "old.n42"},
+               1,
+               "NOTIME.SPC: exposure 0 s: an N42 file needs a real time above 0 s, so none is "
+               "written; .spe and .csv files take an exposure of 0"},
+        BadRun{"N42IntoADirectoryWithOneOfExposureZero",
+               {"convert", "--to", "n42", "RUN1.SPC", "NOTIME.SPC", "out"},
+               1,
+               "NOTIME.SPC: exposure 0 s"},
+        // Calibrations.
+        BadRun{"CalibrationFalling",
+               {"convert", "RUN1.SPC", "x.csv", "--calibration", "100,-1"},
+               2,
+               "--calibration '100,-1': the energy must rise"},
+        BadRun{"OnePeak",
+               {"plot", "RUN1.SPC", "x.png", "--peak", "118=661.7"},
+               2,
+               "--peak needs a second peak"},
+        BadRun{
+            "PeaksAndCoefficients",
+            {"convert", "RUN1.SPC", "x.n42", "--peak", "1=1", "--peak=2=2", "--calibration", "0,1"},
+            2,
+            "--calibration and --peak both give the calibration: give one of them"},
+        BadRun{"CalibrationForInfo",
+               {"info", "RUN1.SPC", "--calibration", "0,3"},
+               2,
+               "info has no option --calibration"}),
     CaseName());
 
 TEST_F(ToolProcess, VersionIsTheProjects) {
@@ -310,6 +344,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatRun{"N42", "copy.n42", FileFormat::N42}),
     CaseName());
 
+class ConvertCalibrated : public ToolProcess, public ::testing::WithParamInterface<FormatRun> {};
+
+TEST_P(ConvertCalibrated, WritesTheCalibrationGivenEitherWay) {
+  EnergyCalibration coefficients;
+  coefficients.terms = {-2.5, 3, 0.001};
+  coefficients.origin = "given as --calibration -2.5,3,0.001";
+  ToolRun run = Run({"convert", "RUN1.SPC", GetParam().output, "--calibration", "-2.5,3,0.001"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_EQ(ReadFile(scratch_ / GetParam().output), Expected(GetParam().format, coefficients));
+
+  std::string error;
+  const std::optional<EnergyCalibration> fitted =
+      FitPeaks({{118, 661.7}, {200, 1173.2}, {233, 1332.5}}, error);
+  ASSERT_TRUE(fitted.has_value()) << error;
+  run = Run({"convert", "RUN1.SPC", GetParam().output, "--peak", "118=661.7", "--peak=200=1173.2",
+             "--peak", "233=1332.5"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(scratch_ / GetParam().output), Expected(GetParam().format, fitted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertCalibrated,
+                         ::testing::Values(FormatRun{"Csv", "cal.csv", FileFormat::Csv},
+                                           FormatRun{"Spe", "cal.spe", FileFormat::Spe},
+                                           FormatRun{"N42", "cal.n42", FileFormat::N42}),
+                         CaseName());
+
+TEST_F(ToolProcess, CalibrationForTheProgramsFormatsIsLeftOutWithAWarning) {
+  const ToolRun run = Run({"convert", "--to", "spc", "run2.dat", "out", "--calibration", "0,3"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "spectro_tool: warning: the program's .SPC and .dat files hold no energy calibration; "
+            "it is left out\n");
+  EXPECT_EQ(ReadFile(scratch_ / "out" / "run2.SPC"), SpcFileBytes(FixtureSpectrum()));
+}
+
+TEST_F(ToolProcess, ExposureZeroStillGoesToSpeAndCsv) {
+  for (const std::string output : {"notime.spe", "notime.csv"}) {
+    const ToolRun run = Run({"convert", "NOTIME.SPC", output});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(scratch_ / output)
+                  .find(output.ends_with("spe") ? "$MEAS_TIM:\r\n0 0\r\n" : "LiveTime,0\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST_F(ToolProcess, ConvertsBetweenTheProgramsFormatsExactly) {
   ASSERT_EQ(Run({"convert", "run2.dat", "from_dat.SPC"}).exitCode, 0);
   EXPECT_EQ(ReadFile(scratch_ / "from_dat.SPC"), SpcFileBytes(FixtureSpectrum()));
@@ -328,14 +408,19 @@ TEST_F(ToolProcess, ConvertsSeveralInputsIntoADirectory) {
 TEST_F(ToolProcess, PlotWritesAPngPicture) {
   std::vector<std::string> expected = DirectoryEntries(scratch_.path());
   expected.push_back("run1.png");
+  expected.push_back("run1kev.png");
   std::sort(expected.begin(), expected.end());
   const ToolRun run = Run({"plot", "RUN1.SPC", "run1.png", "--log", "--roi", "1:3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::optional<spectro::test::RgbImage> image =
-      spectro::test::ReadPng((scratch_ / "run1.png").string());
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->width, PLOT_IMAGE_WIDTH);
-  EXPECT_EQ(image->height, PLOT_IMAGE_HEIGHT);
+  const ToolRun calibrated = Run({"plot", "RUN1.SPC", "run1kev.png", "--calibration", "0,3"});
+  EXPECT_EQ(calibrated.exitCode, 0) << calibrated.err;
+  for (const std::string name : {"run1.png", "run1kev.png"}) {
+    const std::optional<spectro::test::RgbImage> image =
+        spectro::test::ReadPng((scratch_ / name).string());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, PLOT_IMAGE_WIDTH);
+    EXPECT_EQ(image->height, PLOT_IMAGE_HEIGHT);
+  }
   EXPECT_EQ(DirectoryEntries(scratch_.path()), expected);
 }
 

@@ -7,7 +7,7 @@
 namespace spectro::tool {
 namespace {
 
-enum class Option : std::uint8_t { Roi, Json, Log, To };
+enum class Option : std::uint8_t { Roi, Json, Log, To, Calibration, Peak };
 
 struct OptionName {
   Option option;
@@ -15,11 +15,13 @@ struct OptionName {
   bool takesValue;
 };
 
-constexpr std::array<OptionName, 4> kOptions = {{
+constexpr std::array<OptionName, 6> kOptions = {{
     {Option::Roi, "--roi", true},
     {Option::Json, "--json", false},
     {Option::Log, "--log", false},
     {Option::To, "--to", true},
+    {Option::Calibration, "--calibration", true},
+    {Option::Peak, "--peak", true},
 }};
 
 struct CommandName {
@@ -33,14 +35,18 @@ constexpr std::array<CommandName, 3> kCommands = {{
     {Action::Plot, "plot"},
 }};
 
+bool IsCalibration(Option option) {
+  return option == Option::Calibration || option == Option::Peak;
+}
+
 bool Takes(Action action, Option option) {
   switch (action) {
     case Action::Info:
       return option == Option::Roi || option == Option::Json;
     case Action::Convert:
-      return option == Option::To;
+      return option == Option::To || IsCalibration(option);
     case Action::Plot:
-      return option == Option::Roi || option == Option::Log;
+      return option == Option::Roi || option == Option::Log || IsCalibration(option);
     case Action::Help:
     case Action::Version:
       break;
@@ -74,6 +80,10 @@ bool AlreadyGiven(const CommandLine& line, Option option) {
       return line.logScale;
     case Option::To:
       return line.to.has_value();
+    case Option::Calibration:
+      return line.calibration.has_value();
+    case Option::Peak:
+      return false;  // one for each peak
   }
   return false;
 }
@@ -99,8 +109,31 @@ bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
       line.to = FormatOfName(value);
       if (!line.to) error = "--to '" + std::string(value) + "' is none of spc, dat, csv, spe, n42";
       return line.to.has_value();
+    case Option::Calibration:
+      line.calibration = ParseCoefficients(value, error);
+      return line.calibration.has_value();
+    case Option::Peak: {
+      const std::optional<CalibrationPeak> peak = ParsePeak(value, error);
+      if (peak) line.peaks.push_back(*peak);
+      return peak.has_value();
+    }
   }
   return false;
+}
+
+// The calibration of the --peak pairs, once all options are read.
+bool FitCalibration(CommandLine& line, std::string& error) {
+  if (line.peaks.empty()) return true;
+  if (line.calibration) {
+    error = "--calibration and --peak both give the calibration: give one of them";
+    return false;
+  }
+  if (line.peaks.size() == 1) {
+    error = "--peak needs a second peak: one --peak CHANNEL=KEV for each of two or more peaks";
+    return false;
+  }
+  line.calibration = FitPeaks(line.peaks, error);
+  return line.calibration.has_value();
 }
 
 bool CheckOperands(const CommandLine& line, std::string& error) {
@@ -202,14 +235,14 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     }
     if (!Apply(*option, value, line, error)) return false;
   }
-  return CheckOperands(line, error);
+  return FitCalibration(line, error) && CheckOperands(line, error);
 }
 
 std::string UsageText() {
   return "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
-         "       spectro_tool convert IN OUT\n"
-         "       spectro_tool convert --to FORMAT IN... DIR\n"
-         "       spectro_tool plot FILE OUT.png [--log] [--roi A:B]\n"
+         "       spectro_tool convert IN OUT [CALIBRATION]\n"
+         "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
+         "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
          "       spectro_tool --help | --version\n"
          "\n"
          "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
@@ -227,12 +260,22 @@ std::string UsageText() {
          "    --log             counts on a logarithmic scale\n"
          "    --roi A:B         markers at channels A and B, and their sum\n"
          "\n"
+         "CALIBRATION, an energy scale for convert and plot, one of:\n"
+         "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"
+         "                      from 0 as N42 and SPE files count it: channel c runs\n"
+         "                      from x = c - 1 to x = c\n"
+         "  --peak CHANNEL=KEV  a peak in CHANNEL (1 to 256, its middle) and its energy;\n"
+         "                      two or more, fitted by least squares: a line through\n"
+         "                      two, a parabola through three or more\n"
+         "\n"
          "formats: .SPC and .dat (read and written), .csv, .spe (IAEA SPE) and .n42\n"
-         "(ANSI N42.42-2012 XML), written only.\n"
+         "(ANSI N42.42-2012 XML), written only; the calibration goes into the last\n"
+         "three. A .csv file opens in pandas with read_csv(FILE, skiprows=4).\n"
          "\n"
          "exit codes: 0 success, 1 a data error (a file missing, unreadable, not a\n"
-         "spectrum file or not writable), 2 a usage error. Nothing is written when a\n"
-         "command fails.\n";
+         "spectrum file or not writable, or an exposure of 0 s for .n42, whose real\n"
+         "time must be above 0), 2 a usage error. Nothing is written when a command\n"
+         "fails.\n";
 }
 
 std::string VersionText() { return "spectro_tool " + std::string(ToolVersion()) + "\n"; }

@@ -1,11 +1,12 @@
 // The command line of spectro_tool:
 //   spectro_tool info FILE... [--roi A:B] [--json]
-//   spectro_tool convert IN OUT
-//   spectro_tool convert --to FORMAT IN... DIR
-//   spectro_tool plot FILE OUT.png [--log] [--roi A:B]
+//   spectro_tool convert IN OUT [CALIBRATION]
+//   spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]
+//   spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]
 //   spectro_tool --help | --version
-// Options may stand anywhere after the command; "--" ends them. A value
-// follows its option as the next argument or after "=".
+// where CALIBRATION is --calibration A,B[,C] or two or more --peak CHANNEL=KEV
+// (energy_calibration.h). Options may stand anywhere after the command; "--"
+// ends them. A value follows its option as the next argument or after "=".
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/roi.h"
 
@@ -28,12 +30,17 @@ struct CommandLine {
   bool json = false;
   bool logScale = false;
   std::optional<FileFormat> to;  // convert --to FORMAT
+  // From --calibration, or fitted to the --peak pairs once all are read.
+  std::optional<EnergyCalibration> calibration;
+  std::vector<CalibrationPeak> peaks;  // --peak, in the order given
 };
 
 // The arguments after the program's name. False, with the reason in `error`,
 // for a usage error: an unknown command or option, an option that the command
-// does not take or that is given twice, a missing or bad value, or the wrong
-// number of operands. Extensions are the commands' to check.
+// does not take or that is given twice (all but --peak), a missing or bad
+// value, a calibration that is none (one --peak, --peak with --calibration,
+// peaks that give no rising fit), or the wrong number of operands. Extensions are the commands' to
+// check.
 bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& line,
                       std::string& error);
 

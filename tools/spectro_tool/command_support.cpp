@@ -41,11 +41,14 @@ std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& er
   return std::nullopt;
 }
 
-ExportDetails DetailsOf(const InputSpectrum& input) {
+ExportDetails DetailsOf(const InputSpectrum& input,
+                        const std::optional<EnergyCalibration>& calibration) {
   ExportDetails details;
   details.sourceName = std::filesystem::path(input.path).filename().string();
   details.startTime = input.modifiedTime - input.words[EXPOSURE_WORD];
-  details.creator = "spectro_tool " + std::string(ToolVersion());
+  details.softwareName = "spectro_tool";
+  details.softwareVersion = ToolVersion();
+  details.calibration = calibration;
   return details;
 }
 

@@ -25,7 +25,8 @@ Outcome UsageError(std::string_view message);
 std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& error);
 
 // The source's name, the start of its measurement (the file's modification
-// time less the exposure) and this tool as the creator.
-ExportDetails DetailsOf(const InputSpectrum& input);
+// time less the exposure), this tool as the software and the calibration.
+ExportDetails DetailsOf(const InputSpectrum& input,
+                        const std::optional<EnergyCalibration>& calibration);
 
 }  // namespace spectro::tool

@@ -53,9 +53,11 @@ bool CheckDirectory(const std::string& path, std::string& error) {
 }
 
 // Reads every input and encodes its output; false after telling every input
-// that could not be read.
-bool ReadAll(std::vector<Conversion>& conversions, Outcome& outcome) {
+// that could not be read or that its output's format cannot hold.
+bool ReadAll(std::vector<Conversion>& conversions,
+             const std::optional<EnergyCalibration>& calibration, Outcome& outcome) {
   bool all = true;
+  bool calibrationLeftOut = false;
   for (Conversion& conversion : conversions) {
     InputSpectrum input;
     std::string error;
@@ -65,16 +67,29 @@ bool ReadAll(std::vector<Conversion>& conversions, Outcome& outcome) {
       continue;
     }
     if (!input.warning.empty()) AddWarning(outcome, input.warning);
-    conversion.bytes = EncodeAs(conversion.outputFormat, input.words, DetailsOf(input));
+    std::optional<std::string> bytes =
+        EncodeAs(conversion.outputFormat, input.words, DetailsOf(input, calibration), error);
+    if (!bytes) {
+      AddMessage(outcome, conversion.input + ": " + error);
+      all = false;
+      continue;
+    }
+    conversion.bytes = std::move(*bytes);
+    calibrationLeftOut = calibrationLeftOut || IsInputFormat(conversion.outputFormat);
+  }
+  if (calibration && calibrationLeftOut) {
+    AddWarning(outcome,
+               "the program's .SPC and .dat files hold no energy calibration; it is left out");
   }
   return all;
 }
 
 // Writes every output once all of them look writable, so that a foreseeable
 // failure writes none; each is written the safe way.
-Outcome WriteAll(std::vector<Conversion>& conversions) {
+Outcome WriteAll(std::vector<Conversion>& conversions,
+                 const std::optional<EnergyCalibration>& calibration) {
   Outcome outcome;
-  if (!ReadAll(conversions, outcome)) {
+  if (!ReadAll(conversions, calibration, outcome)) {
     outcome.exitCode = EXIT_CODE_DATA_ERROR;
     return outcome;
   }
@@ -113,7 +128,7 @@ Outcome ConvertOne(const CommandLine& line) {
   conversion.inputFormat = *in;
   conversion.outputFormat = *out;
   std::vector<Conversion> conversions{conversion};
-  return WriteAll(conversions);
+  return WriteAll(conversions, line.calibration);
 }
 
 Outcome ConvertInto(const CommandLine& line) {
@@ -145,7 +160,7 @@ Outcome ConvertInto(const CommandLine& line) {
     AddMessage(outcome, error);
     return outcome;
   }
-  return WriteAll(conversions);
+  return WriteAll(conversions, line.calibration);
 }
 
 }  // namespace

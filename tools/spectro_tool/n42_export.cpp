@@ -1,8 +1,3 @@
-#include <time.h>
-
-#include <array>
-#include <cstdio>
-
 #include "core/acquisition_state.h"
 #include "spectro_tool/export_formats.h"
 #include "spectro_tool/text_escape.h"
@@ -11,10 +6,11 @@ namespace spectro::tool {
 namespace {
 
 constexpr int kCountsPerLine = 16;
-constexpr int kFirstYear = 1900;            // struct tm counts years from it, months from 0
-constexpr std::size_t kDateTimeChars = 96;  // room for any int in each field
-
 constexpr std::size_t kIndentSpaces = 2;
+constexpr std::string_view kCalibrationId = "energy-calibration";
+// Uncalibrated, the coefficients give the channel position x itself.
+constexpr std::string_view kChannelPositionTerms = "0 1 0";
+constexpr unsigned char kDeleteCharacter = 0x7F;
 
 std::string Indent(int depth) {
   return std::string(static_cast<std::size_t>(depth) * kIndentSpaces, ' ');
@@ -24,6 +20,18 @@ std::string Indent(int depth) {
 std::string Element(int depth, std::string_view name, std::string_view text) {
   return Indent(depth) + "<" + std::string(name) + ">" + XmlText(text) + "</" + std::string(name) +
          ">\n";
+}
+
+// A value for the standard's non-blank string type, whose pattern admits
+// punctuation in one space-separated word only: `text` as one word, its
+// blanks and control characters as "_", "Unknown" for none.
+std::string OneWord(std::string_view text) {
+  std::string word;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    word += byte <= ' ' || byte == kDeleteCharacter ? '_' : c;
+  }
+  return word.empty() ? "Unknown" : word;
 }
 
 std::string ChannelData(const SpectrumWords& words) {
@@ -38,36 +46,45 @@ std::string ChannelData(const SpectrumWords& words) {
   return data + "\n" + Indent(3) + "</ChannelData>\n";
 }
 
-}  // namespace
-
-std::string XmlDuration(std::uint32_t seconds) { return "PT" + std::to_string(seconds) + "S"; }
-
-std::string XmlDateTime(std::int64_t secondsSinceEpoch) {
-  const auto time = static_cast<time_t>(secondsSinceEpoch);
-  struct tm utc {};
-  if (gmtime_r(&time, &utc) == nullptr) return XmlDateTime(0);
-  std::array<char, kDateTimeChars> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02dZ",
-                utc.tm_year + kFirstYear, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                utc.tm_sec);
-  return text.data();
+std::string InstrumentInformation(const ExportDetails& details) {
+  std::string xml = Indent(1) + "<RadInstrumentInformation id=\"instrument\">\n";
+  xml += Element(2, "RadInstrumentManufacturerName", "Unknown");
+  xml += Element(2, "RadInstrumentModelName", "256-channel spectrometer on an RS232 line");
+  xml += Element(2, "RadInstrumentClassCode", "Other");
+  xml += Indent(2) + "<RadInstrumentVersion>\n";
+  xml += Element(3, "Remark", "The software that wrote this file: " + details.softwareName + ".");
+  xml += Element(3, "RadInstrumentComponentName", "Software");
+  xml += Element(3, "RadInstrumentComponentVersion", OneWord(details.softwareVersion));
+  xml += Indent(2) + "</RadInstrumentVersion>\n";
+  return xml + Indent(1) + "</RadInstrumentInformation>\n";
 }
 
-std::string EncodeN42(const SpectrumWords& words, const ExportDetails& details) {
+std::string EnergyCalibrationElement(const std::optional<EnergyCalibration>& calibration) {
+  std::string xml = Indent(1) + "<EnergyCalibration id=\"" + std::string(kCalibrationId) + "\">\n";
+  if (calibration) {
+    xml += Element(2, "Remark",
+                   "Energy calibration " + calibration->origin + ": " + FormulaText(*calibration) +
+                       ", x = 0 at the start of the first channel of ChannelData.");
+    xml += Element(2, "CoefficientValues", TermsText(*calibration, " "));
+  } else {
+    xml += Element(2, "Remark",
+                   "Uncalibrated: no energy calibration is known. The coefficients 0 1 0 give "
+                   "the channel position, 0 at the start of the first channel of ChannelData "
+                   "and 256 at the end of the last, not an energy in keV.");
+    xml += Element(2, "CoefficientValues", kChannelPositionTerms);
+  }
+  return xml + Indent(1) + "</EnergyCalibration>\n";
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeN42(const SpectrumWords& words, const ExportDetails& details) {
+  if (words[EXPOSURE_WORD] == 0) return std::nullopt;
   const std::string exposure = XmlDuration(words[EXPOSURE_WORD]);
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<RadInstrumentData xmlns=\"" + std::string(N42_NAMESPACE) + "\">\n";
-  xml += Element(1, "RadInstrumentDataCreatorName", details.creator);
-
-  xml += Indent(1) + "<RadInstrumentInformation id=\"instrument\">\n";
-  xml += Element(2, "RadInstrumentManufacturerName", "Unknown");
-  xml += Element(2, "RadInstrumentModelName", "256-channel spectrometer on an RS-232 line");
-  xml += Element(2, "RadInstrumentClassCode", "Other");
-  xml += Indent(2) + "<RadInstrumentVersion>\n";
-  xml += Element(3, "RadInstrumentComponentName", "Converting software");
-  xml += Element(3, "RadInstrumentComponentVersion", details.creator);
-  xml += Indent(2) + "</RadInstrumentVersion>\n";
-  xml += Indent(1) + "</RadInstrumentInformation>\n";
+  xml += Element(1, "RadInstrumentDataCreatorName", OneWord(details.softwareName));
+  xml += InstrumentInformation(details);
 
   xml += Indent(1) + "<RadDetectorInformation id=\"detector\">\n";
   xml += Element(2, "RadDetectorCategoryCode", "Other");
@@ -75,6 +92,7 @@ std::string EncodeN42(const SpectrumWords& words, const ExportDetails& details) 
   xml += Element(2, "RadDetectorDescription",
                  "256 channels; channel c of 1 to 256 holds the events of byte value c - 1");
   xml += Indent(1) + "</RadDetectorInformation>\n";
+  xml += EnergyCalibrationElement(details.calibration);
 
   xml += Indent(1) + "<RadMeasurement id=\"measurement\">\n";
   xml += Element(2, "Remark",
@@ -84,7 +102,10 @@ std::string EncodeN42(const SpectrumWords& words, const ExportDetails& details) 
   xml += Element(2, "MeasurementClassCode", "NotSpecified");
   xml += Element(2, "StartDateTime", XmlDateTime(details.startTime));
   xml += Element(2, "RealTimeDuration", exposure);
-  xml += Indent(2) + "<Spectrum id=\"spectrum\" radDetectorInformationReference=\"detector\">\n";
+  xml += Indent(2) +
+         "<Spectrum id=\"spectrum\" radDetectorInformationReference=\"detector\" "
+         "energyCalibrationReference=\"" +
+         std::string(kCalibrationId) + "\">\n";
   xml += Element(3, "Remark",
                  "ChannelData lists channels 1 to 256 in order; channel c holds the events of "
                  "byte value c - 1.");

@@ -2,7 +2,8 @@
 
 namespace spectro::tool {
 
-std::string EncodeAs(FileFormat format, const SpectrumWords& words, const ExportDetails& details) {
+std::optional<std::string> EncodeAs(FileFormat format, const SpectrumWords& words,
+                                    const ExportDetails& details, std::string& refusal) {
   switch (format) {
     case FileFormat::Spc: {
       const SpcBytes bytes = EncodeSpc(words);
@@ -11,13 +12,17 @@ std::string EncodeAs(FileFormat format, const SpectrumWords& words, const Export
     case FileFormat::Dat:
       return std::string(EncodeDat(words).view());
     case FileFormat::Csv:
-      return EncodeCsv(words);
+      return EncodeCsv(words, details);
     case FileFormat::Spe:
       return EncodeSpe(words, details);
-    case FileFormat::N42:
-      return EncodeN42(words, details);
+    case FileFormat::N42: {
+      std::optional<std::string> xml = EncodeN42(words, details);
+      if (!xml) refusal = N42_ZERO_EXPOSURE_REFUSAL;
+      return xml;
+    }
   }
-  return {};
+  refusal = "no such format";
+  return std::nullopt;
 }
 
 }  // namespace spectro::tool

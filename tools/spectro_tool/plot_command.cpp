@@ -40,6 +40,7 @@ Outcome RunPlot(const CommandLine& line) {
   request.name = std::filesystem::path(path).filename().string();
   request.logScale = line.logScale;
   request.roi = line.roi;
+  request.calibration = line.calibration;
   std::string png;
   if (!EncodePng(RenderPlot(input.words, request), PLOT_PALETTE, png)) {
     outcome.exitCode = EXIT_CODE_DATA_ERROR;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/acquisition_state.h"
+#include "spectro_tool/decimal_text.h"
 
 namespace spectro::tool {
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr std::uint32_t kMostLinearSteps = 8;
 constexpr std::array<std::uint32_t, 3> kStepMantissas = {1, 2, 5};
 constexpr std::uint32_t kDecimalBase = 10;
+constexpr double kMostEnergySteps = 8;
+constexpr std::array<double, 4> kEnergyMantissas = {1, 2, 5, 10};
 
 // round(numerator / denominator) for non-negative integers.
 int RoundedRatio(std::uint64_t numerator, std::uint64_t denominator) {
@@ -26,6 +29,10 @@ int ChannelLeft(int channel) {
 }
 
 int ChannelCentre(int channel) { return ChannelLeft(channel) + PLOT_CHANNEL_PIXELS / 2; }
+
+int PositionColumn(double x) {
+  return PLOT_AREA_LEFT + static_cast<int>(std::lround(x * PLOT_CHANNEL_PIXELS));
+}
 
 CountScale ChooseScale(std::uint16_t mostCounts, bool logarithmic) {
   CountScale scale;
@@ -76,6 +83,28 @@ std::vector<AxisLabel> AxisLabels(const CountScale& scale) {
   }
   for (std::uint32_t value = 0; value <= scale.top; value += scale.step)
     labels.push_back({value, RoundedRatio(std::uint64_t{value} * PLOT_AREA_HEIGHT, scale.top)});
+  return labels;
+}
+
+std::vector<EnergyLabel> EnergyLabels(const EnergyCalibration& calibration) {
+  const double first = EnergyAt(calibration, 0);
+  const double last = EnergyAt(calibration, CALIBRATED_END);
+  const double power =
+      std::pow(kDecimalBase, std::floor(std::log10((last - first) / kMostEnergySteps)));
+  double step = power;
+  for (const double mantissa : kEnergyMantissas) {
+    step = mantissa * power;
+    if (std::floor(last / step) - std::ceil(first / step) <= kMostEnergySteps) break;
+  }
+  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step))));
+  std::vector<EnergyLabel> labels;
+  const double firstMultiple = std::ceil(first / step);
+  for (int i = 0; i <= static_cast<int>(kMostEnergySteps); ++i) {
+    const double energy = (firstMultiple + i) * step;
+    if (energy > last) break;
+    labels.push_back(
+        {energy, PositionColumn(PositionOf(calibration, energy)), FixedDecimal(energy, decimals)});
+  }
   return labels;
 }
 

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "spectro_tool/energy_calibration.h"
 
 namespace spectro::tool {
 
@@ -18,6 +21,9 @@ inline constexpr int PLOT_AREA_TOP = 44;
 inline constexpr int PLOT_AREA_HEIGHT = 400;  // rows of the tallest bar
 inline constexpr int PLOT_BASELINE = PLOT_AREA_TOP + PLOT_AREA_HEIGHT;
 inline constexpr int PLOT_AXIS_COLUMN = PLOT_AREA_LEFT - 1;  // the count axis
+// The first row of the energy axis's ticks in a calibrated plot, below the
+// channel axis's labels.
+inline constexpr int PLOT_ENERGY_TICK_ROW = PLOT_BASELINE + 18;
 
 // Colour indices of the picture, and their colours (0xRRGGBB).
 enum PlotColour : std::uint8_t {
@@ -33,6 +39,9 @@ inline constexpr std::array<std::uint32_t, 6> PLOT_PALETTE = {0xFFFFFF, 0x000000
 
 int ChannelLeft(int channel);
 int ChannelCentre(int channel);  // the column of a marker at the channel
+// The column at channel position x (energy_calibration.h): x = 0 is where
+// channel 1 starts, x = 256 where channel 256 ends.
+int PositionColumn(double x);
 
 // The count axis. Linear: from 0 to `top`, labelled every `step` counts, both
 // chosen from 1, 2 and 5 times a power of ten for at most 8 steps. Logarithmic:
@@ -56,5 +65,16 @@ struct AxisLabel {
   int height = 0;
 };
 std::vector<AxisLabel> AxisLabels(const CountScale& scale);
+
+// The energy axis of a calibrated plot, from E(0) to E(256): labels at the
+// multiples of a step of 1, 2 or 5 times a power of ten, at most 8 steps
+// across, each at the column of its energy, its text with as many decimals as
+// the step needs.
+struct EnergyLabel {
+  double energy = 0;  // keV
+  int column = 0;
+  std::string text;
+};
+std::vector<EnergyLabel> EnergyLabels(const EnergyCalibration& calibration);
 
 }  // namespace spectro::tool

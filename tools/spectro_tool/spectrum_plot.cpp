@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/acquisition_state.h"
+#include "spectro_tool/decimal_text.h"
 #include "spectro_tool/plot_layout.h"
 #include "spectro_tool/spectrum_figures.h"
 #include "spectro_tool/text_escape.h"
@@ -18,6 +19,12 @@ constexpr int kTickLength = 4;
 constexpr int kLabelGap = 4;  // between a tick and its label
 constexpr int kChannelLabelRow = PLOT_BASELINE + kTickLength + kLabelGap;
 constexpr int kChannelTitleRow = kChannelLabelRow + 2 * GLYPH_SIZE;
+// The energy axis of a calibrated plot, below the channel labels; both axes'
+// titles then stand at the left, on their labels' rows.
+constexpr int kEnergyTickRow = PLOT_ENERGY_TICK_ROW;
+static_assert(kEnergyTickRow > kChannelLabelRow + GLYPH_SIZE, "ticks below the channel labels");
+constexpr int kEnergyLabelRow = kEnergyTickRow + kTickLength + 2;
+constexpr int kRoiEnergyDecimals = 1;
 constexpr int kChannelLabelSpacing = 32;
 constexpr int kAreaWidth = (LAST_CHANNEL - FIRST_CHANNEL + 1) * PLOT_CHANNEL_PIXELS;
 
@@ -38,7 +45,7 @@ void DrawCountAxis(IndexedImage& image, const CountScale& scale) {
   DrawText(image, kMargin, kAxisTitleRow, scale.logarithmic ? "counts (log)" : "counts", PLOT_INK);
 }
 
-void DrawChannelAxis(IndexedImage& image) {
+void DrawChannelAxis(IndexedImage& image, bool calibrated) {
   FillBox(image, PLOT_AXIS_COLUMN, PLOT_BASELINE, kAreaWidth + 1, 1, PLOT_INK);
   for (int channel = 0; channel <= LAST_CHANNEL; channel += kChannelLabelSpacing) {
     const int labelled = std::max(channel, FIRST_CHANNEL);
@@ -48,8 +55,21 @@ void DrawChannelAxis(IndexedImage& image) {
     DrawText(image, column - TextWidth(text) / 2, kChannelLabelRow, text, PLOT_INK);
   }
   const std::string title = "channel";
-  DrawText(image, PLOT_AREA_LEFT + kAreaWidth - TextWidth(title), kChannelTitleRow, title,
-           PLOT_INK);
+  if (calibrated) {
+    DrawText(image, kMargin, kChannelLabelRow, title, PLOT_INK);
+  } else {
+    DrawText(image, PLOT_AREA_LEFT + kAreaWidth - TextWidth(title), kChannelTitleRow, title,
+             PLOT_INK);
+  }
+}
+
+void DrawEnergyAxis(IndexedImage& image, const EnergyCalibration& calibration) {
+  for (const EnergyLabel& label : EnergyLabels(calibration)) {
+    FillBox(image, label.column, kEnergyTickRow, 1, kTickLength, PLOT_INK);
+    DrawText(image, label.column - TextWidth(label.text) / 2, kEnergyLabelRow, label.text,
+             PLOT_INK);
+  }
+  DrawText(image, kMargin, kEnergyLabelRow, "keV", PLOT_INK);
 }
 
 void DrawBars(IndexedImage& image, const SpectrumWords& words, const CountScale& scale,
@@ -61,11 +81,18 @@ void DrawBars(IndexedImage& image, const SpectrumWords& words, const CountScale&
   }
 }
 
-void DrawRoi(IndexedImage& image, const SpectrumWords& words, const Roi& roi) {
+void DrawRoi(IndexedImage& image, const SpectrumWords& words, const Roi& roi,
+             const std::optional<EnergyCalibration>& calibration) {
   for (const int channel : {roi.first, roi.last})
     FillBox(image, ChannelCentre(channel), PLOT_AREA_TOP, 1, PLOT_AREA_HEIGHT, PLOT_MARKER);
-  const std::string text = "ROI " + std::to_string(roi.first) + ":" + std::to_string(roi.last) +
-                           ": " + std::to_string(SumChannels(words, roi)) + " counts";
+  std::string text = "ROI " + std::to_string(roi.first) + ":" + std::to_string(roi.last) + ": " +
+                     std::to_string(SumChannels(words, roi)) + " counts";
+  if (calibration) {
+    // From the start of the first channel to the end of the last.
+    text += ", " +
+            FixedDecimal(EnergyAt(*calibration, roi.first - FIRST_CHANNEL), kRoiEnergyDecimals) +
+            " to " + FixedDecimal(EnergyAt(*calibration, roi.last), kRoiEnergyDecimals) + " keV";
+  }
   DrawText(image, kMargin, kRoiRow, text, PLOT_MARKER);
 }
 
@@ -77,8 +104,9 @@ IndexedImage RenderPlot(const SpectrumWords& words, const PlotRequest& request) 
   const CountScale scale = ChooseScale(figures.peakCounts, request.logScale);
   DrawCountAxis(image, scale);
   DrawBars(image, words, scale, request.roi);
-  DrawChannelAxis(image);
-  if (request.roi) DrawRoi(image, words, *request.roi);
+  DrawChannelAxis(image, request.calibration.has_value());
+  if (request.calibration) DrawEnergyAxis(image, *request.calibration);
+  if (request.roi) DrawRoi(image, words, *request.roi, request.calibration);
   const std::string title = PrintableAscii(request.name) + ": exposure " +
                             std::to_string(figures.exposure) + " s, " +
                             std::to_string(figures.totalCounts) + " counts";
