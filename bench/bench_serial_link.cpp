@@ -14,6 +14,7 @@
 
 #include "console/headless/headless_console.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "support/process.h"

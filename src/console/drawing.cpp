@@ -6,13 +6,12 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "console/framebuffer.h"
+#include "core/instrumentation.h"
 
 namespace spectro {
 
 Framebuffer framebuffer{};
-DrawCounts drawCounts{};
 DirtyTiles dirtyTiles{};
-std::uint64_t framebufferStamp = 0;
 FillPattern solidPattern{};
 
 namespace {

@@ -1,5 +1,5 @@
 // The one 640 x 350 framebuffer of colour indices that all drawing goes into,
-// and the counts of the drawing calls made on it. Main thread only.
+// and which parts of it changed. Main thread only.
 #pragma once
 
 #include <array>
@@ -17,15 +17,6 @@ inline std::uint8_t PixelAt(int x, int y) {
   return framebuffer[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
 }
 
-struct DrawCounts {
-  std::uint64_t fills = 0;
-  std::uint64_t lines = 0;
-  std::uint64_t texts = 0;
-  std::uint64_t Total() const { return fills + lines + texts; }
-};
-// Every FillBox, DrawLine and DrawText adds one, whether or not it painted a pixel.
-extern DrawCounts drawCounts;
-
 // The screen in tiles of 16 x 14 pixels, 40 across and 25 down; a tile is dirty
 // once a drawing call touched it, until the binding has shown it. A binding can
 // then show just what changed.
@@ -38,14 +29,8 @@ static_assert(TILE_COLUMNS * TILE_WIDTH == SCREEN_WIDTH &&
 using DirtyTiles = std::bitset<TILE_COLUMNS * TILE_ROWS>;
 extern DirtyTiles dirtyTiles;
 
-// A count the program keeps with the picture, for measuring how soon what it
-// shows reaches the screen: the acquisition monitor sets it to the number of
-// bytes received before each redraw of the plot; the SDL binding's trace
-// reports it with each present.
-extern std::uint64_t framebufferStamp;
-
-// Framebuffer black, counts zero, alignment centred, every tile dirty: the state
-// of a fresh screen.
+// Framebuffer black, alignment centred, every tile dirty, the drawing counts
+// (core/instrumentation.h) zero: the state of a fresh screen.
 void ResetFramebuffer();
 
 // RGB of each colour index, 0xRRGGBB (the EGA default palette).

@@ -1,17 +1,18 @@
 #include "link/port_io.h"
+#include "link/port_io_test_hooks.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/console.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/uart_registers.h"
 
 namespace spectro {
 
-std::atomic<std::uint64_t> bytesDelivered{0};
 std::atomic<ReceiveWakeup> receiveWakeup{nullptr};
 
 namespace {

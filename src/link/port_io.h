@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace spectro {
 
@@ -38,36 +37,9 @@ void ClosePortDevice();
 // and is not back yet. Any thread.
 bool SerialLineDown() noexcept;
 
-// Bytes delivered to the handler since the model was reset.
-extern std::atomic<std::uint64_t> bytesDelivered;
 // Called on the receive thread after each delivery when not null; lets a
 // waiting main flow wake up for a received byte. Must not block.
 using ReceiveWakeup = void (*)();
 extern std::atomic<ReceiveWakeup> receiveWakeup;
-
-// ---- test hooks ----
-
-// The mask register found at program start when nothing else is said.
-inline constexpr std::uint8_t PIC_MASK_AT_START = 0xB8;
-
-// Every register to its power-on state (UART registers 0), the 8259 mask to
-// `picMaskAtStart`, no interrupt in service, the device reset and closed.
-void ResetPortModel(std::uint8_t picMaskAtStart = PIC_MASK_AT_START);
-
-// The value the next LSR read of the main flow gives, once, in place of the
-// transmitter's status.
-void SetNextTransmitStatus(std::uint8_t lineStatus);
-
-// A record of the port accesses and IoDelay calls, for single-threaded tests.
-struct PortAccess {
-  enum class Kind : std::uint8_t { Read, Write, Delay };
-  Kind kind;
-  std::uint16_t port;  // 0 for Delay
-  std::uint8_t value;  // the value read or written
-  friend bool operator==(const PortAccess&, const PortAccess&) = default;
-};
-// Starts recording afresh; StopPortTrace ends it and gives what was recorded.
-void StartPortTrace();
-std::vector<PortAccess> StopPortTrace();
 
 }  // namespace spectro

@@ -3,6 +3,7 @@
 #include "core/acquisition_state.h"
 #include "link/port_constants.h"
 #include "link/port_io.h"
+#include "link/port_io_test_hooks.h"
 #include "link/uart_registers.h"
 #include "screen/layout.h"
 #include "screen/panel.h"

@@ -2,10 +2,9 @@
 
 #include "console/beep.h"
 #include "console/console.h"
-#include "console/framebuffer.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "core/text_format.h"
-#include "link/port_io.h"
 #include "measure/exposure_clock.h"
 #include "measure/live_measurement.h"
 #include "measure/recovery_file.h"

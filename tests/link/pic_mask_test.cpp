@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "link/port_io.h"
+#include "link/port_io_test_hooks.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
 #include "support/state_fixture.h"

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "core/program.h"
 #include "link/headless/serial_script.h"
 #include "link/port_io.h"

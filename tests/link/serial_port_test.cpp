@@ -11,8 +11,10 @@
 
 #include "console/console.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "link/headless/serial_script.h"
 #include "link/port_io.h"
+#include "link/port_io_test_hooks.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
 #include "screen/layout.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "link/tty/tty_device.h"

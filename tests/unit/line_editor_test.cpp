@@ -1,4 +1,5 @@
 #include "screen/line_editor.h"
+#include "core/instrumentation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "core/text_format.h"
 #include "link/headless/serial_script.h"
 #include "measure/acquisition_monitor.h"

@@ -1,4 +1,5 @@
 #include "screen/panel.h"
+#include "core/instrumentation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "screen/plot.h"
+#include "core/instrumentation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "console/framebuffer.h"
 #include "core/acquisition_state.h"
+#include "core/instrumentation.h"
 #include "core/program.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"

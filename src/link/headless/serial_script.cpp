@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include "console/framebuffer.h"
+#include "core/instrumentation.h"
 
 namespace spectro {
 namespace headless {
