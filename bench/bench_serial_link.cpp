@@ -24,7 +24,7 @@ namespace {
 
 using namespace spectro;
 
-constexpr double LINE_BYTES_PER_SECOND = 120.0;
+constexpr double kLineBytesPerSecond = 120.0;
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -81,7 +81,7 @@ void SimulatorToByteLogic(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   const double perSecond = wallSeconds > 0.0 ? static_cast<double>(bytes) / wallSeconds : 0.0;
   state.counters["bytes_per_s"] = perSecond;
-  state.counters["line_rate_multiple"] = perSecond / LINE_BYTES_PER_SECOND;
+  state.counters["line_rate_multiple"] = perSecond / kLineBytesPerSecond;
   state.counters["cpu_ns_per_byte"] = bytes != 0 ? cpu * 1e9 / static_cast<double>(bytes) : 0.0;
   state.counters["lost_bytes"] = static_cast<double>(lost);
 }

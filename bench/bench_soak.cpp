@@ -156,7 +156,7 @@ int Unpaced(double minutes, const std::string& dir) {
     const Nanos windowStart = Now();
     session.sim().Signal(SIGUSR1);
     const auto batches = static_cast<std::size_t>(f.measurements + 1);
-    if (!WaitFor([&] { return session.sim().CountLines(done) >= batches; }, kE2ePatience)) return 2;
+    if (!WaitFor([&] { return session.sim().CountLines(done) >= batches; }, E2E_PATIENCE)) return 2;
     // Every byte in: the sum over all channels shows the whole batch.
     if (!session.WaitForText(sumField, LabelledNumber("Sum=", kUnpacedBatch, 8))) {
       ++f.measurementsDiffering;

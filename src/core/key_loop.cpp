@@ -7,9 +7,9 @@
 #include "link/readout.h"
 #include "link/sensitivity.h"
 #include "measure/acquisition_monitor.h"
+#include "measure/file_operations.h"
 #include "measure/live_measurement.h"
 #include "measure/recovery_file.h"
-#include "measure/spectrum_files.h"
 #include "screen/markers.h"
 
 namespace spectro {

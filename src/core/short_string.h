@@ -12,7 +12,7 @@ namespace spectro {
 
 class ShortString {
  public:
-  static constexpr std::size_t kCapacity = 255;
+  static constexpr std::size_t CAPACITY = 255;
 
   constexpr ShortString() = default;
   // Longer texts are cut at 255 characters.
@@ -28,14 +28,14 @@ class ShortString {
 
   constexpr ShortString& Append(std::string_view text) {
     for (char c : text) {
-      if (length_ == kCapacity) break;
+      if (length_ == CAPACITY) break;
       chars_[length_++] = c;
     }
     return *this;
   }
   // Sets the length; new places are filled with `fill`.
   constexpr void Resize(std::size_t length, char fill = ' ') {
-    if (length > kCapacity) length = kCapacity;
+    if (length > CAPACITY) length = CAPACITY;
     for (std::size_t i = length_; i < length; ++i)
       chars_[i] = fill;
     length_ = static_cast<std::uint8_t>(length);
@@ -48,7 +48,7 @@ class ShortString {
 
  private:
   std::uint8_t length_ = 0;
-  std::array<char, kCapacity> chars_{};
+  std::array<char, CAPACITY> chars_{};
 };
 
 constexpr ShortString operator+(ShortString a, std::string_view b) { return a.Append(b); }

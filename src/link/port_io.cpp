@@ -18,12 +18,12 @@ std::atomic<ReceiveWakeup> receiveWakeup{nullptr};
 namespace {
 
 // Values that a read of a port the model does not have gives: an open bus.
-constexpr std::uint8_t NO_DEVICE = 0xFF;
-constexpr std::uint16_t UART_REGISTER_COUNT = 8;
-constexpr std::uint8_t IER_WRITABLE =
+constexpr std::uint8_t kNoDevice = 0xFF;
+constexpr std::uint16_t kUartRegisterCount = 8;
+constexpr std::uint8_t kIerWritable =
     IER_RECEIVED_DATA | IER_THR_EMPTY | IER_LINE_STATUS | IER_MODEM_STATUS;
-constexpr std::uint8_t MCR_WRITABLE = MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2 | MCR_LOOPBACK;
-constexpr int NO_FORCED_STATUS = -1;
+constexpr std::uint8_t kMcrWritable = MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2 | MCR_LOOPBACK;
+constexpr int kNoForcedStatus = -1;
 
 struct Uart {
   std::atomic<std::uint8_t> ier{0};
@@ -33,7 +33,7 @@ struct Uart {
   std::atomic<std::uint8_t> dlm{0};
   std::atomic<std::uint8_t> lastReceived{0};  // what RBR holds outside the handler
   std::atomic<std::uint8_t> sendErrors{0};    // shown by the next LSR read of the main flow
-  std::atomic<int> forcedStatus{NO_FORCED_STATUS};
+  std::atomic<int> forcedStatus{kNoForcedStatus};
 };
 
 Uart uart;
@@ -50,15 +50,15 @@ struct ReceivedByte {
 thread_local const ReceivedByte* servicing = nullptr;
 
 // The trace, written only while a single-threaded test records.
-constexpr std::size_t TRACE_CAPACITY = 512;
-std::array<PortAccess, TRACE_CAPACITY> trace{};
+constexpr std::size_t kTraceCapacity = 512;
+std::array<PortAccess, kTraceCapacity> trace{};
 std::atomic<std::size_t> traceLength{0};
 std::atomic<bool> tracing{false};
 
 void Record(PortAccess::Kind kind, std::uint16_t port, std::uint8_t value) noexcept {
   if (!tracing.load(std::memory_order_relaxed)) return;
   const std::size_t at = traceLength.fetch_add(1);
-  if (at < TRACE_CAPACITY) trace[at] = {kind, port, value};
+  if (at < kTraceCapacity) trace[at] = {kind, port, value};
 }
 
 void GateChanged() noexcept {
@@ -69,12 +69,12 @@ void GateChanged() noexcept {
 bool DivisorLatch() noexcept { return (uart.lcr.load() & LCR_DIVISOR_LATCH) != 0; }
 
 bool IsUartPort(std::uint16_t port) noexcept {
-  return port >= PORT_BASE && port < PORT_BASE + UART_REGISTER_COUNT;
+  return port >= PORT_BASE && port < PORT_BASE + kUartRegisterCount;
 }
 
 std::uint8_t TransmitterStatus() noexcept {
-  const int forced = uart.forcedStatus.exchange(NO_FORCED_STATUS);
-  if (forced != NO_FORCED_STATUS) return static_cast<std::uint8_t>(forced);
+  const int forced = uart.forcedStatus.exchange(kNoForcedStatus);
+  if (forced != kNoForcedStatus) return static_cast<std::uint8_t>(forced);
   return static_cast<std::uint8_t>(LSR_TRANSMITTER_IDLE | uart.sendErrors.exchange(0));
 }
 
@@ -92,7 +92,7 @@ std::uint8_t ReadUart(std::uint16_t offset) noexcept {
     case UART_LSR:
       return servicing != nullptr ? servicing->lineStatus : TransmitterStatus();
     default:
-      return NO_DEVICE;  // IIR, MSR and the scratch register are not modelled
+      return kNoDevice;  // IIR, MSR and the scratch register are not modelled
   }
 }
 
@@ -113,7 +113,7 @@ void WriteUart(std::uint16_t offset, std::uint8_t value) noexcept {
       if (DivisorLatch()) {
         uart.dlm = value;
       } else {
-        uart.ier = static_cast<std::uint8_t>(value & IER_WRITABLE);
+        uart.ier = static_cast<std::uint8_t>(value & kIerWritable);
         GateChanged();
       }
       break;
@@ -121,7 +121,7 @@ void WriteUart(std::uint16_t offset, std::uint8_t value) noexcept {
       uart.lcr = value;
       break;
     case UART_MCR:
-      uart.mcr = static_cast<std::uint8_t>(value & MCR_WRITABLE);
+      uart.mcr = static_cast<std::uint8_t>(value & kMcrWritable);
       GateChanged();
       break;
     default:
@@ -137,7 +137,7 @@ bool GateOpen() noexcept {
 }  // namespace
 
 std::uint8_t PortRead(std::uint16_t port) noexcept {
-  std::uint8_t value = NO_DEVICE;
+  std::uint8_t value = kNoDevice;
   if (port == PIC_MASK_PORT) {
     value = picMask.load();
   } else if (IsUartPort(port)) {
@@ -219,7 +219,7 @@ void ResetPortModel(std::uint8_t picMaskAtStart) {
   uart.dlm = 0;
   uart.lastReceived = 0;
   uart.sendErrors = 0;
-  uart.forcedStatus = NO_FORCED_STATUS;
+  uart.forcedStatus = kNoForcedStatus;
   picMask = picMaskAtStart;
   inService = false;
   lineDown = false;
@@ -239,7 +239,7 @@ void StartPortTrace() {
 
 std::vector<PortAccess> StopPortTrace() {
   tracing = false;
-  const std::size_t length = std::min(traceLength.load(), TRACE_CAPACITY);
+  const std::size_t length = std::min(traceLength.load(), kTraceCapacity);
   return {trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(length)};
 }
 

@@ -1,7 +1,8 @@
+#include "link/receive_interrupt.h"
+
 #include "link/port_constants.h"
 #include "link/port_io.h"
 #include "link/receive_logic.h"
-#include "link/serial_port.h"
 #include "link/uart_registers.h"
 
 namespace spectro {

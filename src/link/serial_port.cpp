@@ -4,6 +4,7 @@
 #include "link/port_constants.h"
 #include "link/port_io.h"
 #include "link/port_io_test_hooks.h"
+#include "link/receive_interrupt.h"
 #include "link/uart_registers.h"
 #include "screen/layout.h"
 #include "screen/panel.h"
@@ -16,7 +17,7 @@ std::uint8_t savedPicMask = 0;
 namespace {
 
 // With every input masked the timer is off, so the pause must not need it.
-constexpr int SETTLE_MILLISECONDS = 100;
+constexpr int kSettleMilliseconds = 100;
 
 bool deviceOpenFailed = false;
 
@@ -46,7 +47,7 @@ void OpenSerialPort() {
   // The device takes up the line just programmed; what it receives from here on
   // waits until the interrupt is let through below.
   deviceOpenFailed = !OpenPortDevice();
-  Pause(SETTLE_MILLISECONDS);
+  Pause(kSettleMilliseconds);
   static_cast<void>(PortRead(Uart(UART_RBR)));  // a byte left in the receiver
   IoDelay();
   static_cast<void>(PortRead(Uart(UART_LSR)));  // pending error bits

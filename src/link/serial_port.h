@@ -42,10 +42,6 @@ bool SerialPortOpenFailed();
 // a line without its device stays in error, so that the run reports it.
 void ForgetLineErrors();
 
-// The port's receive interrupt: line status, data byte, the byte logic, end of
-// interrupt. Runs only as the handler on the port's vector.
-void ReceiveInterrupt();
-
 // Back to the load-time state, for in-process runs of the program: saved
 // vector and mask 0, the port's vector empty, the port model and device reset.
 void ResetSerialPort();

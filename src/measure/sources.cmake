@@ -8,7 +8,7 @@ target_sources(spectro_logic PRIVATE
   measure/live_measurement.cpp
   measure/recovery_file.cpp
   measure/spectrum_file_io.cpp
-  measure/spectrum_files.cpp
+  measure/file_operations.cpp
   measure/spectrum_format.cpp
 )
 # The file calls on Linux, in an archive member of their own: a test executable

@@ -47,7 +47,7 @@ class FilesE2eTest : public ::testing::Test {
   // The panels' places and colours, from a headless start-up.
   void SetUp() override {
     LoadProgram();
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 };
 
@@ -68,7 +68,7 @@ TEST_F(FilesE2eTest, SavedSpectrumLoadsBackOntoTheScreen) {
     return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
   }));
   session.sim().Signal(SIGUSR1);
-  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), kE2ePatience));
+  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(messageLine, "Measurement terminated"));
   // Up at zoom 1 redraws the readouts as a load does, the exposure with "=".
   session.Keys({"Up"});

@@ -20,7 +20,7 @@ class LinkCommandsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadProgram();  // the panels' places and colours, for reading the screen
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 };
 
@@ -29,7 +29,7 @@ TEST_F(LinkCommandsE2eTest, F9SendsTheSensitivity) {
   session.Keys({"F9"});
   session.Type("1.5");
   session.Keys({"Return"});
-  EXPECT_TRUE(session.sim().WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", kE2ePatience));
+  EXPECT_TRUE(session.sim().WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", E2E_PATIENCE));
   EXPECT_TRUE(session.WaitForText(messageLine, "Sens =  1.50 10-4 m3/Bq/s"));
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
@@ -52,7 +52,7 @@ TEST_F(LinkCommandsE2eTest, F8ReadsTheStoredSpectrum) {
   }
   LiveSession session({"--rate", "0", "--spc", spc});
   session.Keys({"F8"});
-  ASSERT_TRUE(session.sim().WaitForLine("CMD_READ_MEMORY start", kE2ePatience));
+  ASSERT_TRUE(session.sim().WaitForLine("CMD_READ_MEMORY start", E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(messageLine, "RS-reading done"));
   const auto saved = session.SaveSpectrum("MEMORY");
   ASSERT_TRUE(saved.has_value());

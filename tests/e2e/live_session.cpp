@@ -49,7 +49,7 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions,
             window = window.substr(0, window.find('\n'));
             return !window.empty();
           },
-          kE2ePatience)) {
+          E2E_PATIENCE)) {
     Stop(program_);
     throw std::runtime_error("the program's window did not appear");
   }
@@ -74,7 +74,7 @@ std::optional<RgbImage> LiveSession::Screenshot() {
   // PrintScreen names its pictures by the second; each new one counts.
   const std::size_t before = Pictures(dir_).size();
   Keys({"Print"});
-  if (!WaitFor([&] { return Pictures(dir_).size() > before; }, kE2ePatience)) return std::nullopt;
+  if (!WaitFor([&] { return Pictures(dir_).size() > before; }, E2E_PATIENCE)) return std::nullopt;
   fs::path newest;
   fs::file_time_type newestTime{};
   for (const auto& picture : Pictures(dir_)) {
@@ -123,12 +123,12 @@ std::optional<SpectrumWords> LiveSession::SaveSpectrum(const std::string& name) 
 
 std::optional<int> LiveSession::End() {
   Keys({"Escape"});
-  return WaitExit(program_, kE2ePatience);
+  return WaitExit(program_, E2E_PATIENCE);
 }
 
 std::optional<int> LiveSession::LoseDisplay() {
   x_.Kill();
-  return WaitExit(program_, kE2ePatience);
+  return WaitExit(program_, E2E_PATIENCE);
 }
 
 bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text) {

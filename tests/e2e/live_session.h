@@ -18,7 +18,7 @@
 
 namespace spectro::test {
 
-inline constexpr auto kE2ePatience = std::chrono::seconds(30);
+inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
 class LiveSession {
  public:
@@ -41,10 +41,10 @@ class LiveSession {
   std::optional<RgbImage> Screenshot();
   // Waits until a picture of the screen passes `test`.
   bool WaitForScreen(const std::function<bool(const RgbImage&)>& test,
-                     std::chrono::milliseconds timeout = kE2ePatience);
+                     std::chrono::milliseconds timeout = E2E_PATIENCE);
   // Waits until the screen shows `text` in `panel` as ShowText draws it.
   bool WaitForText(const Panel& panel, const ShortString& text,
-                   std::chrono::milliseconds timeout = kE2ePatience);
+                   std::chrono::milliseconds timeout = E2E_PATIENCE);
   // F5 with `name` and Enter, then the saved file's words; nothing when the
   // program did not report it saved, or the file is not a spectrum.
   std::optional<SpectrumWords> SaveSpectrum(const std::string& name);

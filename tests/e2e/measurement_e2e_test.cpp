@@ -22,7 +22,7 @@ class MeasurementE2eTest : public ::testing::Test {
   // The panels' places and colours, from a headless start-up.
   void SetUp() override {
     LoadProgram();
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 };
 
@@ -38,7 +38,7 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
     return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
   }));
   session.sim().Signal(SIGUSR1);  // the events start now, and take about 1.5 s
-  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), kE2ePatience));
+  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(messageLine, "Measurement terminated"));
   const auto screen = session.Screenshot();
   ASSERT_TRUE(screen.has_value());
@@ -65,7 +65,7 @@ TEST_F(MeasurementE2eTest, LostDisplayEndsTheProgramAndKeepsTheRun) {
     return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
   }));
   session.sim().Signal(SIGUSR1);
-  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), kE2ePatience));
+  ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
 
   EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN);

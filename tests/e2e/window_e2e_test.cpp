@@ -64,7 +64,7 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 RgbImage HeadlessStartupScreen() {
   LoadProgram();
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   return FramebufferImage(framebuffer);
 }
 

@@ -32,7 +32,7 @@ void FilesTest::SetUp() {
   previous_ = fs::current_path();
   fs::current_path(directory_);
   LoadProgram();
-  ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
 }
 
 void FilesTest::TearDown() {

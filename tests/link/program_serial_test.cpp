@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "link/headless/serial_script.h"
 #include "link/port_io.h"
+#include "link/receive_interrupt.h"
 #include "link/serial_port.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
@@ -58,7 +59,7 @@ TEST_F(ProgramSerialTest, IdleByteWithAnErrorStillSetsLineError) {
 TEST_F(ProgramSerialTest, StartUpHoldsThePortWithItsHandler) {
   headless::ScheduleSerialByte(50, 0x10);  // while set-up has every input masked
   headless::ScheduleExtendedKey(300, SCAN_PGUP);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_TRUE(headless::SerialScriptOpen());
   EXPECT_EQ(GetInterruptVector(kVector), &ReceiveInterrupt);
   EXPECT_EQ(PortRead(0x21), 0xB0);
@@ -105,7 +106,7 @@ TEST_F(ProgramSerialTest, DeviceThatCannotBeOpenedIsReportedAndTheProgramGoesOn)
 TEST_F(ProgramSerialTest, OpenErrorIsShownOnceTheScreenIsDrawn) {
   headless::FailSerialOpen("Permission denied");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(headless::GraphicsOpen());
   EXPECT_TRUE(MessageLineIsRed());
@@ -156,7 +157,7 @@ TEST_P(LostDeviceTest, RunReportsALineWithoutItsDevice) {
   }
   headless::ScheduleSerialBytes(4000, std::vector<std::uint8_t>(10, 0x20), 9);
   headless::SetIdleLimitMs(5000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_TRUE(acquiring.load()) << "the error does not end the run";
   EXPECT_EQ(ErrorShown("Data receiving error"), c.errorShown);
   EXPECT_EQ(CountBeeps(), c.errorShown ? 1 : 0);
@@ -183,7 +184,7 @@ TEST_F(ProgramSerialTest, RunOnAPortWithoutDeviceReportsTheReceiveError) {
   headless::ScheduleKey(1500, KEY_ENTER);
   headless::SetIdleLimitMs(3000);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ErrorShown("Data receiving error"));
   EXPECT_EQ(CountBeeps(), 2) << "the open error's and the run's";

@@ -15,6 +15,7 @@
 #include "link/headless/serial_script.h"
 #include "link/port_io.h"
 #include "link/port_io_test_hooks.h"
+#include "link/receive_interrupt.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
 #include "screen/layout.h"

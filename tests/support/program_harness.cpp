@@ -51,7 +51,7 @@ int RunLoadedProgram() {
   try {
     return RunProgram();
   } catch (const headless::Stopped&) {
-    return kStoppedByScript;
+    return STOPPED_BY_SCRIPT;
   }
 }
 

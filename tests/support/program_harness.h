@@ -10,12 +10,12 @@
 namespace spectro::test {
 
 // The result of a run that the script stopped before Shutdown.
-inline constexpr int kStoppedByScript = -1;
+inline constexpr int STOPPED_BY_SCRIPT = -1;
 
 // Every program variable to its load-time value and a fresh headless console.
 void LoadProgram();
 
-// Runs the program; returns its exit code, or kStoppedByScript.
+// Runs the program; returns its exit code, or STOPPED_BY_SCRIPT.
 int RunLoadedProgram();
 
 // Beeps recorded since the start of the run: tones of 800 Hz lasting 100 ms.

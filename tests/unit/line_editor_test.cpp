@@ -21,7 +21,7 @@ class LineEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadProgram();
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
     messageLine.caption = "Press F3 to stop";
   }
 

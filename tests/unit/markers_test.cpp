@@ -18,7 +18,7 @@ class MarkersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadProgram();
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 };
 
@@ -103,7 +103,7 @@ TEST(MarkerKeys, MoveTheLinesAndTheReadouts) {
   ScheduleExtendedKey(t += 100, SCAN_LEFT);        // 52, 52
   ScheduleExtendedKey(t += 100, SCAN_LEFT);        // stays: may not pass marker 1
   ScheduleExtendedKey(t += 100, SCAN_DOWN);        // zoom 2
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
 
   EXPECT_EQ(marker1, 52);
   EXPECT_EQ(marker2, 52);

@@ -50,7 +50,7 @@ class ExposureEntryTest : public MeasurementTest,
 TEST_P(ExposureEntryTest, EntryGivesTargetAndMessage) {
   StartMeasurement(1000, GetParam().entry);
   headless::SetIdleLimitMs(3000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(exposureTarget, GetParam().target);
   EXPECT_EQ(messageLine.caption, ShortString(GetParam().message));
   EXPECT_TRUE(acquiring.load());
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeasurementTest, TargetEndsTheMeasurementInThePassThatCountsIt) {
   const Millis typed = StartMeasurement(1000, "10");
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);  // waits for the next key
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);  // waits for the next key
   EXPECT_FALSE(acquiring.load());
   EXPECT_EQ(spectrum[0].load(), 10);
   EXPECT_EQ(exposField.caption, ShortString("Expos:    10")) << "no redraw after the end";
@@ -90,7 +90,7 @@ TEST_F(MeasurementTest, TargetEndsTheMeasurementInThePassThatCountsIt) {
 TEST_F(MeasurementTest, F3StopsAtOnce) {
   const Millis typed = StartMeasurement(1000, "0");
   ScheduleExtendedKey(typed + 3500, SCAN_F3);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_FALSE(acquiring.load());
   EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
   EXPECT_EQ(CountBeeps(), 1);
@@ -104,7 +104,7 @@ TEST_F(MeasurementTest, F3DiscardsTheSpectrumAndResetsTheZoomBeforeAsking) {
   spectrum[40] = 99;
   ScheduleExtendedKey(500, SCAN_DOWN);  // zoom 2
   ScheduleExtendedKey(1000, SCAN_F3);   // and no entry: the prompt stays up
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(spectrum[40].load(), 0);
   EXPECT_EQ(zoom, 1);
   EXPECT_EQ(zoomField.caption, ShortString("Zoom=   1"));
@@ -117,7 +117,7 @@ TEST_F(MeasurementTest, WithoutTargetTheExposureEndsAt65535) {
   headless::SetPollStepMs(200);
   headless::SetIdleLimitMs(70000ull * 1000);
   StartMeasurement(1000, "0");
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_FALSE(acquiring.load());
   EXPECT_EQ(spectrum[0].load(), 65535);
   EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
@@ -129,7 +129,7 @@ TEST_F(MeasurementTest, WithoutTargetTheExposureEndsAt65535) {
 TEST_F(MeasurementTest, SecondsMissedWhileTheMainFlowWasHeldAreAdded) {
   StartMeasurement(1000, "0");
   headless::SetIdleLimitMs(1500);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ASSERT_TRUE(acquiring.load());
   const auto countedBefore = spectrum[0].load();
   const Millis since = headless::NowMs() - exposureClockStartMs;
@@ -145,7 +145,7 @@ TEST_F(MeasurementTest, SecondsMissedWhileTheMainFlowWasHeldAreAdded) {
 // keyboard (each read moves the virtual clock on) and draws nothing.
 TEST_F(MeasurementTest, MonitorWithNothingAcquiredDoesNothing) {
   headless::SetIdleLimitMs(1000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const Millis before = headless::NowMs();
   const std::uint64_t draws = drawCounts.Total();
   MonitorAcquisition();
@@ -164,7 +164,7 @@ TEST_F(MeasurementTest, OnlyBytesAfterTheStartAreCounted) {
   headless::ScheduleSerialByte(countingBegins + 100, 0x20);  // counted
   headless::ScheduleSerialByte(countingBegins + 200, 0x20);
   headless::ScheduleSerialByte(countingBegins + 300, 0xFF);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(spectrum[0x11].load(), 0);
   EXPECT_EQ(spectrum[0x21].load(), 2);
   EXPECT_EQ(spectrum[256].load(), 1);
@@ -182,7 +182,7 @@ TEST_F(MeasurementTest, LineErrorIsShownOnceAndHidesALaterOverflow) {
   const std::vector<std::uint8_t> flood(65536, 0x40);
   headless::ScheduleSerialBytes(counting + 1500, flood, 0);
   ScheduleExtendedKey(counting + 3000, SCAN_F3);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(messageLine.caption, ShortString("  ")) << "the error is still shown";
   EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
   EXPECT_TRUE(countOverflow.load());
@@ -199,7 +199,7 @@ TEST_F(MeasurementTest, OverflowIsShownOnceWithTwoBeeps) {
   headless::ScheduleSerialBytes(counting + 500, flood, 0);
   headless::ScheduleSerialBytes(counting + 1500, std::vector<std::uint8_t>(10, 0x7F), 0);
   ScheduleExtendedKey(counting + 3000, SCAN_F3);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(spectrum[0x80].load(), 65535);
   EXPECT_EQ(CountBeeps(), 3) << "two for the overflow, one for the stop";
   EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);

@@ -18,7 +18,7 @@ class PlotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadProgram();
-    ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 };
 

@@ -65,7 +65,7 @@ class ReadoutTest : public ::testing::Test {
 TEST_F(ReadoutTest, CompleteTransferKeepsTheInstrumentsExposure) {
   ScheduleExtendedKey(1000, SCAN_F8);
   headless::ScheduleSerialBytes(1050, Answer(StoredSpectrum()), kByteTime);  // 4.6 s
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
   EXPECT_EQ(exposField.caption, ShortString("Expos=   600")) << "no seconds counted into it";
@@ -84,7 +84,7 @@ TEST_F(ReadoutTest, LeftoverTargetDoesNotStopIt) {
   headless::ScheduleKey(1500, KEY_ENTER);  // a 2-second measurement, over by 5 s
   ScheduleExtendedKey(6000, SCAN_F8);
   headless::ScheduleSerialBytes(9500, Answer(StoredSpectrum()), kByteTime);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
   EXPECT_EQ(CountBeeps(), 2) << "the measurement's end and the read-out's";
@@ -94,7 +94,7 @@ TEST_F(ReadoutTest, SecondF8StopsAndKeepsTheWordsReceived) {
   ScheduleExtendedKey(1000, SCAN_F8);
   headless::ScheduleSerialBytes(1050, Answer(StoredSpectrum(), 40, false), kByteTime);
   ScheduleExtendedKey(3000, SCAN_F8);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum(), 40);
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
   EXPECT_EQ(CommandsSent(), 2u);
@@ -110,7 +110,7 @@ TEST_F(ReadoutTest, F3ThenF8) {
   ScheduleExtendedKey(1500, SCAN_F3);
   headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum(), 20, false), kByteTime);
   ScheduleExtendedKey(3000, SCAN_F8);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum(), 20);
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
   EXPECT_FALSE(measButton.pressed);
@@ -124,7 +124,7 @@ TEST_F(ReadoutTest, F8DuringALiveMeasurementReadsOutOverIt) {
   headless::ScheduleSerialBytes(2500, std::vector<std::uint8_t>(30, 0x10), kByteTime);
   ScheduleExtendedKey(3500, SCAN_F8);
   headless::ScheduleSerialBytes(3600, Answer(StoredSpectrum()), kByteTime);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_TRUE(measButton.pressed) << "the measurement's button stays as it was";
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
@@ -134,7 +134,7 @@ TEST_F(ReadoutTest, StartKeepsTheZoomAndShowsAnEmptySpectrum) {
   for (Millis at : {Millis{500}, Millis{600}, Millis{700}})
     ScheduleExtendedKey(at, SCAN_DOWN);
   ScheduleExtendedKey(1000, SCAN_F8);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(zoom, 8);
   EXPECT_TRUE(readoutButton.pressed);
   EXPECT_EQ(exposField.caption, ShortString("Expos=     0"));
@@ -150,7 +150,7 @@ TEST_F(ReadoutTest, F3DuringAReadoutKeepsItsButtonAndItsWords) {
   ScheduleExtendedKey(1500, SCAN_F3);
   headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum()), kByteTime);  // to 6.7 s
   ScheduleExtendedKey(8000, SCAN_PGUP);  // a key without an operation, once they are in
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_TRUE(readoutButton.pressed);
   EXPECT_TRUE(readoutMode.load());
@@ -165,7 +165,7 @@ TEST_F(ReadoutTest, F9DuringAReadoutLeavesItRunning) {
   headless::ScheduleKey(1450, '1');
   headless::ScheduleKey(1700, KEY_ENTER);
   headless::ScheduleSerialBytes(2000, Answer(StoredSpectrum()), kByteTime);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
   std::vector<std::uint8_t> sent;
@@ -181,7 +181,7 @@ TEST_F(ReadoutTest, WriteErrorOfTheCommandStaysOnStartAndIsCoveredOnStop) {
   headless::FailSerialWrites(true);
   ScheduleExtendedKey(1000, SCAN_F8);
   headless::SetIdleLimitMs(1000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(messageLine.caption, ShortString("rs232 write error"));
   EXPECT_TRUE(readoutMode.load());
   EXPECT_TRUE(readoutButton.pressed);
@@ -190,7 +190,7 @@ TEST_F(ReadoutTest, WriteErrorOfTheCommandStaysOnStartAndIsCoveredOnStop) {
   headless::FailSerialWrites(true);
   ScheduleExtendedKey(1000, SCAN_F8);
   ScheduleExtendedKey(2000, SCAN_F8);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading terminated"));
   EXPECT_FALSE(readoutMode.load());
 }
@@ -205,7 +205,7 @@ TEST_F(ReadoutTest, CoveredErrorIsShownAgainAtTheEnd) {
   headless::ScheduleKey(1550, '1');
   headless::ScheduleKey(1800, KEY_ENTER);
   headless::ScheduleSerialBytes(2000, {answer.begin() + 1, answer.end()}, kByteTime);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_TRUE(ErrorShown("Data receiving error"));
   EXPECT_FALSE(readoutButton.pressed);
@@ -220,7 +220,7 @@ TEST_F(ReadoutTest, ErrorStaysOnTheMessageLineAtTheEnd) {
                                LSR_DATA_READY | LSR_PARITY_ERROR);
   headless::ScheduleSerialBytes(1060 + 101 * kByteTime, {answer.begin() + 101, answer.end()},
                                 kByteTime);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_EQ(messageLine.caption, ShortString("  "));
   EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);

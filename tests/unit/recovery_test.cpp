@@ -80,7 +80,7 @@ TEST_F(RecoveryTest, WrittenEveryThirtySecondsWhileMeasuring) {
   StartMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(10, 0x20), 100);
   headless::SetTimeLimitMs(29000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_FALSE(fs::exists(file_)) << "not before the first 30 s of the run";
 
   LoadProgram();
@@ -89,7 +89,7 @@ TEST_F(RecoveryTest, WrittenEveryThirtySecondsWhileMeasuring) {
   headless::ScheduleSerialBytes(40000, std::vector<std::uint8_t>(5, 0x30), 100);
   headless::SetPollStepMs(10);
   headless::SetTimeLimitMs(45000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ((*saved)[0x21], 10);
@@ -103,7 +103,7 @@ TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
   StartMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(7, 0x44), 50);
   ScheduleExtendedKey(6000, SCAN_F3);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ASSERT_FALSE(acquiring.load());
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
@@ -128,7 +128,7 @@ TEST_F(RecoveryTest, WrittenWhenAReadoutCompletes) {
     answer.insert(answer.end(), {0x00, 0x09});
   answer.insert(answer.end(), {0xFF, 0xFF});
   headless::ScheduleSerialBytes(1100, answer, 9);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ASSERT_EQ(messageLine.caption, ShortString("RS-reading done"));
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
@@ -145,7 +145,7 @@ TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {
   ScheduleExtendedKey(100000, SCAN_F3);
   headless::SetPollStepMs(10);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("recovery file"), std::string::npos);

@@ -48,7 +48,7 @@ class SensitivityEntryTest : public SensitivityTest,
 TEST_P(SensitivityEntryTest, SendsTheValueOrAsksAgain) {
   const EntryCase& c = GetParam();
   TypeEntries(1000, {c.entry});
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const auto& sent = headless::SentSerialBytes();
   if (!c.accepted) {
     EXPECT_TRUE(sent.empty());
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SensitivityTest, AsksUntilAnEntryIsAccepted) {
   TypeEntries(1000, {"10", "1..2", "2"});
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const auto& sent = headless::SentSerialBytes();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].value, 120);
@@ -96,7 +96,7 @@ TEST_F(SensitivityTest, AsksUntilAnEntryIsAccepted) {
 // The command byte goes out before the confirmation is drawn, the value after.
 TEST_F(SensitivityTest, ConfirmationIsDrawnBetweenTheTwoBytes) {
   TypeEntries(1000, {"1.5"});
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const auto& sent = headless::SentSerialBytes();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_GT(sent[1].drawCallsBefore, sent[0].drawCallsBefore);
@@ -106,7 +106,7 @@ TEST_F(SensitivityTest, ConfirmationIsDrawnBetweenTheTwoBytes) {
 TEST_F(SensitivityTest, TheSameValueTwiceIsConfirmedTwice) {
   const Millis typed = TypeEntries(1000, {"1.5"});
   TypeEntries(typed + 1000, {"1.5"});
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ASSERT_EQ(headless::SentSerialBytes().size(), 4u);
   // The prompt's text is gone from the message line: only the confirmation shows.
   const auto drawn = framebuffer;
@@ -120,7 +120,7 @@ TEST_F(SensitivityTest, TheSameValueTwiceIsConfirmedTwice) {
 TEST_F(SensitivityTest, FailedValueByteReplacesTheConfirmation) {
   headless::FailSerialWrite(1);
   TypeEntries(1000, {"1.5"});
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ASSERT_EQ(headless::SentSerialBytes().size(), 1u);
   EXPECT_EQ(headless::SentSerialBytes()[0].value, CMD_SET_SENSITIVITY);
   EXPECT_EQ(messageLine.caption, ShortString("rs232 write error"));
@@ -134,7 +134,7 @@ TEST_F(SensitivityTest, LeavesAMeasurementRunning) {
   const Millis typed = TypeEntries(3000, {"1"});
   headless::ScheduleSerialByte(typed - 300, 0x42);  // while the prompt is up
   headless::SetIdleLimitMs(2000);
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_TRUE(acquiring.load());
   EXPECT_TRUE(measButton.pressed);
   EXPECT_EQ(spectrum[0x43].load(), 1);

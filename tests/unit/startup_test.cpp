@@ -34,7 +34,7 @@ struct PanelPlace {
 class StartupScreenTest : public StartupTest, public ::testing::WithParamInterface<PanelPlace> {};
 
 TEST_P(StartupScreenTest, PanelStandsInItsPlace) {
-  ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   const PanelPlace& p = GetParam();
   const int left = p.centerX - p.halfWidth;
   const int right = p.centerX + p.halfWidth;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(StartupTest, BackgroundTitleAndPlotFrame) {
-  ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   // Light grey checker over the whole screen, in screen phase.
   EXPECT_EQ(PixelAt(0, 0), LIGHT_GREY);
   EXPECT_EQ(PixelAt(1, 0), BLACK);
@@ -118,7 +118,7 @@ TEST_F(StartupTest, BackgroundTitleAndPlotFrame) {
 }
 
 TEST_F(StartupTest, StartupGivesTheSharedStateItsFirstValues) {
-  ASSERT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_EQ(zoom, 1);
   EXPECT_EQ(marker1, 1);
   EXPECT_EQ(marker2, 256);
@@ -159,10 +159,10 @@ TEST_P(KeyLoopTest, AnswersKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyLoopTest,
     ::testing::Values(
-        KeyCase{"LetterBeepsOnce", {'a'}, kStoppedByScript, 1},
-        KeyCase{"EnterBackspaceSpaceBeep", {13, 8, ' '}, kStoppedByScript, 3},
-        KeyCase{"PageKeysAreSilent", {0, SCAN_PGUP, 0, SCAN_PGDN}, kStoppedByScript, 0},
-        KeyCase{"UnboundScanCodeEqualToEscIsNoEsc", {0, 27, 0, 0x01}, kStoppedByScript, 0},
+        KeyCase{"LetterBeepsOnce", {'a'}, STOPPED_BY_SCRIPT, 1},
+        KeyCase{"EnterBackspaceSpaceBeep", {13, 8, ' '}, STOPPED_BY_SCRIPT, 3},
+        KeyCase{"PageKeysAreSilent", {0, SCAN_PGUP, 0, SCAN_PGDN}, STOPPED_BY_SCRIPT, 0},
+        KeyCase{"UnboundScanCodeEqualToEscIsNoEsc", {0, 27, 0, 0x01}, STOPPED_BY_SCRIPT, 0},
         KeyCase{"EscEnds", {'x', KEY_ESC}, EXIT_AFTER_SHUTDOWN, 1},
         KeyCase{"F10Ends", {0, SCAN_F10}, EXIT_AFTER_SHUTDOWN, 0}),
     CaseName());

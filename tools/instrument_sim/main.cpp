@@ -24,27 +24,27 @@
 namespace sim {
 namespace {
 
-constexpr std::uint8_t CMD_READ_MEMORY = 0x37;
-constexpr std::uint8_t CMD_SET_SENSITIVITY = 0xF5;
-constexpr double SENSITIVITY_STEPS = 60.0;  // value byte = sensitivity x 60
+constexpr std::uint8_t kCmdReadMemory = 0x37;
+constexpr std::uint8_t kCmdSetSensitivity = 0xF5;
+constexpr double kSensitivitySteps = 60.0;  // value byte = sensitivity x 60
 
 using Nanos = std::int64_t;
-constexpr Nanos NANOS_PER_SECOND = 1'000'000'000;
-constexpr Nanos BYTE_TIME = NANOS_PER_SECOND / 120;  // 10 bit times at 1200 baud
-constexpr std::size_t UNPACED_CHUNK = 4096;
-constexpr std::size_t COMMAND_CHUNK = 256;
-constexpr Nanos LINE_FAULT_BACKOFF = NANOS_PER_SECOND / 10;
+constexpr Nanos kNanosPerSecond = 1'000'000'000;
+constexpr Nanos kByteTime = kNanosPerSecond / 120;  // 10 bit times at 1200 baud
+constexpr std::size_t kUnpacedChunk = 4096;
+constexpr std::size_t kCommandChunk = 256;
+constexpr Nanos kLineFaultBackoff = kNanosPerSecond / 10;
 
 Nanos Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<Nanos>(t.tv_sec) * NANOS_PER_SECOND + t.tv_nsec;
+  return static_cast<Nanos>(t.tv_sec) * kNanosPerSecond + t.tv_nsec;
 }
 
 timespec ToTimespec(Nanos n) {
   timespec t{};
-  t.tv_sec = static_cast<time_t>(n / NANOS_PER_SECOND);
-  t.tv_nsec = static_cast<long>(n % NANOS_PER_SECOND);
+  t.tv_sec = static_cast<time_t>(n / kNanosPerSecond);
+  t.tv_nsec = static_cast<long>(n % kNanosPerSecond);
   return t;
 }
 
@@ -92,7 +92,7 @@ class Simulator {
       if ((fds[0].revents & POLLIN) != 0) ReadCommands();
       if (wantWrite && (fds[0].revents & POLLOUT) != 0 && NextSource() == source) Send(source);
       if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
-        const timespec pause = ToTimespec(LINE_FAULT_BACKOFF);
+        const timespec pause = ToTimespec(kLineFaultBackoff);
         nanosleep(&pause, nullptr);  // a device with a fault: do not spin
       }
     }
@@ -118,7 +118,7 @@ class Simulator {
   bool ReportIsCurrent() const { return reported_ && eventsAtReport_ == eventsSent_; }
 
  private:
-  double Interval() { return events_.NextInterval() * NANOS_PER_SECOND; }
+  double Interval() { return events_.NextInterval() * kNanosPerSecond; }
 
   bool LiveFinished() const {
     return options_.events != 0 && eventsSent_ - batchStart_ >= options_.events;
@@ -134,7 +134,7 @@ class Simulator {
 
   Nanos DueTime(Source source) const {
     if (options_.unpaced) return 0;
-    Nanos due = lastSend_ + BYTE_TIME;
+    Nanos due = lastSend_ + kByteTime;
     if (source == Source::Live) due = std::max(due, nextArrival_);
     return due;
   }
@@ -156,7 +156,7 @@ class Simulator {
   }
 
   void ReadCommands() {
-    std::array<std::uint8_t, COMMAND_CHUNK> input{};
+    std::array<std::uint8_t, kCommandChunk> input{};
     const ssize_t n = read(line_.fd, input.data(), input.size());
     for (ssize_t i = 0; i < n; ++i)
       Command(input[static_cast<std::size_t>(i)]);
@@ -166,12 +166,12 @@ class Simulator {
   void Command(std::uint8_t byte) {
     if (awaitingSensitivity_) {
       awaitingSensitivity_ = false;
-      sensitivity_ = byte / SENSITIVITY_STEPS;
+      sensitivity_ = byte / kSensitivitySteps;
       std::printf("CMD_SET_SENSITIVITY %u (%.2f)\n", unsigned{byte}, sensitivity_);
       return;
     }
     switch (byte) {
-      case CMD_READ_MEMORY:
+      case kCmdReadMemory:
         if (transferring_) {
           std::printf("CMD_READ_MEMORY stop\n");
           EndTransfer();
@@ -182,7 +182,7 @@ class Simulator {
           transferring_ = true;
         }
         break;
-      case CMD_SET_SENSITIVITY:
+      case kCmdSetSensitivity:
         awaitingSensitivity_ = true;
         break;
       default:
@@ -198,7 +198,7 @@ class Simulator {
   }
 
   void Send(Source source) {
-    const std::size_t most = options_.unpaced ? UNPACED_CHUNK : 1;
+    const std::size_t most = options_.unpaced ? kUnpacedChunk : 1;
     const std::uint8_t* bytes = nullptr;
     std::size_t count = 0;
     switch (source) {
@@ -282,7 +282,7 @@ class Simulator {
   std::uint64_t batchStart_ = 0;  // eventsSent_ when the current batch began
   bool reported_ = false;
   std::uint64_t eventsAtReport_ = 0;
-  Nanos lastSend_ = -BYTE_TIME;
+  Nanos lastSend_ = -kByteTime;
   Nanos nextArrival_ = 0;
   std::FILE* times_ = nullptr;
 };

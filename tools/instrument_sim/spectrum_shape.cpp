@@ -12,14 +12,14 @@ struct Peak {
   double height;
 };
 
-constexpr std::array<Peak, 3> PEAKS = {{{112.0, 3.0, 1.0}, {150.0, 3.5, 0.6}, {204.0, 4.0, 1.3}}};
-constexpr double TAIL_SHARE = 0.25;   // low-energy tail relative to the peak height
-constexpr double TAIL_LENGTH = 10.0;  // channels
-constexpr double CONTINUUM_START = 0.35;
-constexpr double CONTINUUM_FALL = 50.0;  // channels
-constexpr double CONTINUUM_FLOOR = 0.015;
-constexpr double OVERFLOW_BIN = 0.4;  // everything above the range lands in the last channel
-constexpr std::uint16_t LARGEST_DATA_WORD = 0xFFFE;  // 0xFFFF would end a read-out
+constexpr std::array<Peak, 3> kPeaks = {{{112.0, 3.0, 1.0}, {150.0, 3.5, 0.6}, {204.0, 4.0, 1.3}}};
+constexpr double kTailShare = 0.25;   // low-energy tail relative to the peak height
+constexpr double kTailLength = 10.0;  // channels
+constexpr double kContinuumStart = 0.35;
+constexpr double kContinuumFall = 50.0;  // channels
+constexpr double kContinuumFloor = 0.015;
+constexpr double kOverflowBin = 0.4;  // everything above the range lands in the last channel
+constexpr std::uint16_t kLargestDataWord = 0xFFFE;  // 0xFFFF would end a read-out
 
 }  // namespace
 
@@ -27,15 +27,15 @@ std::array<double, CHANNELS> SpectrumShape() {
   std::array<double, CHANNELS> shape{};
   for (int c = 0; c < CHANNELS; ++c) {
     const double x = c;
-    double w = CONTINUUM_START * std::exp(-x / CONTINUUM_FALL) + CONTINUUM_FLOOR;
-    for (const Peak& p : PEAKS) {
+    double w = kContinuumStart * std::exp(-x / kContinuumFall) + kContinuumFloor;
+    for (const Peak& p : kPeaks) {
       const double d = (x - p.centre) / p.width;
       w += p.height * std::exp(-0.5 * d * d);
-      if (x < p.centre) w += p.height * TAIL_SHARE * std::exp((x - p.centre) / TAIL_LENGTH);
+      if (x < p.centre) w += p.height * kTailShare * std::exp((x - p.centre) / kTailLength);
     }
     shape[static_cast<std::size_t>(c)] = w;
   }
-  shape[CHANNELS - 1] += OVERFLOW_BIN;
+  shape[CHANNELS - 1] += kOverflowBin;
   return shape;
 }
 
@@ -69,7 +69,7 @@ std::array<std::uint16_t, MEMORY_WORDS> GeneratedMemory(std::uint16_t exposure, 
   memory[0] = exposure;
   for (std::size_t c = 0; c < shape.size(); ++c) {
     const double count = std::round(events * shape[c] / sum);
-    memory[c + 1] = static_cast<std::uint16_t>(std::min(count, double{LARGEST_DATA_WORD}));
+    memory[c + 1] = static_cast<std::uint16_t>(std::min(count, double{kLargestDataWord}));
   }
   return memory;
 }

@@ -297,12 +297,12 @@ SDL_Window* Window() { return screen.window; }
 
 void PresentIfDue(Clock::time_point now) {
   if (screen.window == nullptr || !Changed()) return;
-  if (now - screen.lastPresent >= sdl::kFrameInterval) Present(false);
+  if (now - screen.lastPresent >= sdl::FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
   if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
-  return screen.lastPresent + sdl::kFrameInterval;
+  return screen.lastPresent + sdl::FRAME_INTERVAL;
 }
 
 void ToggleFullScreen() {

@@ -224,7 +224,7 @@ void WakeMainFlow() noexcept {
   // ends before the next frame is due, and the news is shown in that frame all
   // the same.
   if (!waitingForNews) return;
-  if (Clock::now() - sdl::lastPresentStart.load() < sdl::kFrameInterval - kQuietPollWait) return;
+  if (Clock::now() - sdl::lastPresentStart.load() < sdl::FRAME_INTERVAL - kQuietPollWait) return;
   // An SDL event, where the display wait has no fast path, costs a trip
   // through the display server.
   if (sdl::WakeDisplayWait()) return;

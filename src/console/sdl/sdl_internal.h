@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;  // monotonic
 // ---- the screen (sdl_console.cpp) ----
 // About 60 presents a second at most: a frame of 16 ms, so that a change that
 // just missed a present is still shown within 17 ms.
-inline constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+inline constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
 // When the last present began; any thread may read it.
 extern std::atomic<Clock::time_point> lastPresentStart;
 // The window while the screen is open, else null.

@@ -5,9 +5,9 @@
 namespace spectro {
 namespace {
 
-constexpr std::uint8_t MARK_ESCAPE = 0xFF;  // starts a marking, or doubles a data 0xFF
-constexpr std::uint8_t MARK_ERROR = 0x00;   // after the escape: an error or a break follows
-constexpr std::uint8_t MARK_BREAK = 0x00;   // after escape and error mark: a break
+constexpr std::uint8_t kMarkEscape = 0xFF;  // starts a marking, or doubles a data 0xFF
+constexpr std::uint8_t kMarkError = 0x00;   // after the escape: an error or a break follows
+constexpr std::uint8_t kMarkBreak = 0x00;   // after escape and error mark: a break
 
 struct Output {
   MarkDecoder& decoder;
@@ -29,28 +29,28 @@ std::size_t DecodeMarkedInput(MarkDecoder& decoder, std::span<const std::uint8_t
   for (const std::uint8_t byte : input) {
     switch (decoder.state) {
       case MarkDecoder::State::Data:
-        if (byte == MARK_ESCAPE) {
+        if (byte == kMarkEscape) {
           decoder.state = MarkDecoder::State::Escape;
         } else {
           output.Emit(LSR_CLEAN_BYTE, byte);
         }
         break;
       case MarkDecoder::State::Escape:
-        if (byte == MARK_ESCAPE) {
+        if (byte == kMarkEscape) {
           decoder.state = MarkDecoder::State::Data;
-          output.Emit(LSR_CLEAN_BYTE, MARK_ESCAPE);
-        } else if (byte == MARK_ERROR) {
+          output.Emit(LSR_CLEAN_BYTE, kMarkEscape);
+        } else if (byte == kMarkError) {
           decoder.state = MarkDecoder::State::Marked;
         } else {
           // Not a marking the kernel makes: take both bytes as data.
           decoder.state = MarkDecoder::State::Data;
-          output.Emit(LSR_CLEAN_BYTE, MARK_ESCAPE);
+          output.Emit(LSR_CLEAN_BYTE, kMarkEscape);
           output.Emit(LSR_CLEAN_BYTE, byte);
         }
         break;
       case MarkDecoder::State::Marked:
         decoder.state = MarkDecoder::State::Data;
-        if (byte == MARK_BREAK) {
+        if (byte == kMarkBreak) {
           output.Emit(LSR_CLEAN_BYTE | LSR_BREAK, byte);
         } else {
           output.Emit(LSR_CLEAN_BYTE | LSR_FRAMING_ERROR, byte);

@@ -28,7 +28,7 @@
 namespace spectro {
 namespace {
 
-constexpr std::size_t READ_CHUNK = 256;
+constexpr std::size_t kReadChunk = 256;
 
 struct TtyDevice;
 void StopReader(TtyDevice& tty);
@@ -111,8 +111,8 @@ bool Reopen(long long& overruns) {
 void ReadLoop() {
   MarkDecoder decoder;
   long long overruns = TtyOverrunCount(device.fd);
-  std::array<std::uint8_t, READ_CHUNK> input{};
-  std::array<LineByte, READ_CHUNK + 1> bytes{};
+  std::array<std::uint8_t, kReadChunk> input{};
+  std::array<LineByte, kReadChunk + 1> bytes{};
 
   while (!device.stopping) {
     if (!device.connected) {

@@ -23,28 +23,28 @@ struct Speed {
   speed_t code;
 };
 
-constexpr std::array<Speed, 15> SPEEDS = {{{50, B50},
-                                           {75, B75},
-                                           {110, B110},
-                                           {150, B150},
-                                           {300, B300},
-                                           {600, B600},
-                                           {1200, B1200},
-                                           {1800, B1800},
-                                           {2400, B2400},
-                                           {4800, B4800},
-                                           {9600, B9600},
-                                           {19200, B19200},
-                                           {38400, B38400},
-                                           {57600, B57600},
-                                           {115200, B115200}}};
+constexpr std::array<Speed, 15> kSpeeds = {{{50, B50},
+                                            {75, B75},
+                                            {110, B110},
+                                            {150, B150},
+                                            {300, B300},
+                                            {600, B600},
+                                            {1200, B1200},
+                                            {1800, B1800},
+                                            {2400, B2400},
+                                            {4800, B4800},
+                                            {9600, B9600},
+                                            {19200, B19200},
+                                            {38400, B38400},
+                                            {57600, B57600},
+                                            {115200, B115200}}};
 
 // The speed code whose rate the divisor gives within 1 % (110 baud needs
 // divisor 1047), or B0 when there is none.
 speed_t SpeedFor(std::uint16_t divisor) {
   if (divisor == 0) return B0;
   const std::uint32_t baud = UART_BAUD_BASE / divisor;
-  for (const Speed& s : SPEEDS) {
+  for (const Speed& s : kSpeeds) {
     const std::uint32_t difference = baud > s.baud ? baud - s.baud : s.baud - baud;
     if (difference * 100 <= s.baud) return s.code;
   }

@@ -1,4 +1,4 @@
-#include "measure/spectrum_files.h"
+#include "measure/file_operations.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 // F4 to F7 driven through the key loop of the started program on the headless
 // console, in a working directory of the test's own.
-#include "measure/spectrum_files.h"
+#include "measure/file_operations.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
