@@ -11,6 +11,4 @@ target_sources(spectro_logic PRIVATE
   measure/file_operations.cpp
   measure/spectrum_format.cpp
 )
-# The file calls on Linux, in an archive member of their own: a test executable
-# that defines them itself takes its own in their place (measure/file_calls.h).
-target_sources(spectro_logic PRIVATE measure/file_calls_posix.cpp)
+target_sources(spectro_logic PRIVATE measure/file_calls.cpp)

@@ -10,8 +10,7 @@
 #include "files/file_faults.h"
 #include "measure/file_calls.h"
 
-namespace spectro {
-namespace test {
+namespace spectro::test {
 namespace {
 
 constexpr std::size_t kCallKinds = static_cast<std::size_t>(FileCall::Remove) + 1;
@@ -51,6 +50,36 @@ FileCall OpenKind(int flags) {
   return FileCall::OpenRead;
 }
 
+// The real calls, each unless a fault armed for it makes it fail.
+int Open(const char* path, int flags, mode_t mode) {
+  const FileCall kind = OpenKind(flags);
+  if (kind == FileCall::OpenRead) SwapForFifo(path);
+  return Fails(kind) ? -1 : open(path, flags, mode);
+}
+ssize_t Read(int fd, void* buffer, std::size_t size) {
+  return Fails(FileCall::Read) ? -1 : read(fd, buffer, size);
+}
+ssize_t Write(int fd, const void* buffer, std::size_t size) {
+  return Fails(FileCall::Write) ? -1 : write(fd, buffer, size);
+}
+int Sync(int fd) { return Fails(FileCall::Sync) ? -1 : fsync(fd); }
+int ChangeMode(int fd, mode_t mode) { return Fails(FileCall::ChangeMode) ? -1 : fchmod(fd, mode); }
+// A failed close closes the file all the same, as close(2) does.
+int Close(int fd) {
+  const bool fails = Fails(FileCall::Close);
+  const int error = errno;
+  const int closed = close(fd);
+  if (!fails) return closed;
+  errno = error;
+  return -1;
+}
+int Rename(const char* from, const char* to) {
+  return Fails(FileCall::Rename) ? -1 : rename(from, to);
+}
+int Remove(const char* path) { return Fails(FileCall::Remove) ? -1 : unlink(path); }
+
+constexpr FileCalls kFaultyCalls = {Open, Read, Write, Sync, ChangeMode, Close, Rename, Remove};
+
 }  // namespace
 
 void FailFileCall(FileCall call, int error, int nth) {
@@ -63,42 +92,9 @@ void ResetFileCalls() {
   counts = {};
   faults = {};
   opensUntilFifo = 0;
+  InstallFileCalls(kFaultyCalls);
 }
 
 int FileCallCount(FileCall call) { return counts[static_cast<std::size_t>(call)]; }
 
-}  // namespace test
-
-namespace file_calls {
-
-using test::Fails;
-using test::FileCall;
-
-int OpenFile(const char* path, int flags, mode_t mode) {
-  const FileCall kind = test::OpenKind(flags);
-  if (kind == FileCall::OpenRead) test::SwapForFifo(path);
-  return Fails(kind) ? -1 : open(path, flags, mode);
-}
-ssize_t ReadFile(int fd, void* buffer, std::size_t size) {
-  return Fails(FileCall::Read) ? -1 : read(fd, buffer, size);
-}
-ssize_t WriteFile(int fd, const void* buffer, std::size_t size) {
-  return Fails(FileCall::Write) ? -1 : write(fd, buffer, size);
-}
-int SyncFile(int fd) { return Fails(FileCall::Sync) ? -1 : fsync(fd); }
-int ChangeMode(int fd, mode_t mode) { return Fails(FileCall::ChangeMode) ? -1 : fchmod(fd, mode); }
-int CloseFile(int fd) {
-  const bool fails = Fails(FileCall::Close);
-  const int error = errno;
-  const int closed = close(fd);
-  if (!fails) return closed;
-  errno = error;
-  return -1;
-}
-int RenameFile(const char* from, const char* to) {
-  return Fails(FileCall::Rename) ? -1 : rename(from, to);
-}
-int RemoveFile(const char* path) { return Fails(FileCall::Remove) ? -1 : unlink(path); }
-
-}  // namespace file_calls
-}  // namespace spectro
+}  // namespace spectro::test

@@ -1,6 +1,6 @@
-// The test build's file calls (measure/file_calls.h): each makes the real call
-// unless a fault has been armed for it, and every call is counted. Linked into
-// the files tests in place of the Linux definitions.
+// The tests' file calls (measure/file_calls.h): each makes the real call
+// unless a fault has been armed for it, and every call is counted.
+// ResetFileCalls installs them.
 //
 // Main thread only.
 #pragma once
@@ -28,7 +28,7 @@ void FailFileCall(FileCall call, int error, int nth = 1);
 // FIFO, with no writer, in place of the file it names, then makes the call: the
 // name changes between the look-up and the open.
 void PutFifoAtOpen(int nth = 1);
-// No fault armed, and every count back to 0.
+// The tests' calls installed, no fault armed, and every count back to 0.
 void ResetFileCalls();
 // Calls of that kind since the last ResetFileCalls, failed ones included.
 int FileCallCount(FileCall call);

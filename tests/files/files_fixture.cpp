@@ -10,6 +10,7 @@
 #include "core/acquisition_state.h"
 #include "core/key_loop.h"
 #include "files/file_faults.h"
+#include "measure/file_calls.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 
@@ -36,7 +37,7 @@ void FilesTest::SetUp() {
 }
 
 void FilesTest::TearDown() {
-  ResetFileCalls();
+  InstallFileCalls(PosixFileCalls());
   fs::current_path(previous_);
   std::error_code ignored;
   fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/files_fixture.h"
+#include "measure/file_calls.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
 #include "support/fifo_swap.h"
@@ -34,7 +35,13 @@ struct RaceCase {
   friend void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class LoadRaceTest : public FilesTest, public ::testing::WithParamInterface<RaceCase> {};
+class LoadRaceTest : public FilesTest, public ::testing::WithParamInterface<RaceCase> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    InstallFileCalls(PosixFileCalls());  // the program's own calls, nothing counted
+  }
+};
 
 TEST_P(LoadRaceTest, LoadOfANameSwappedWithAFifoNeverWaits) {
   const RaceCase& c = GetParam();
