@@ -9,20 +9,30 @@ add_custom_command(
   DEPENDS fontgen ${SPECTRO_FONT_FILE}
   COMMENT "Rasterising the PC font")
 
-target_sources(spectro_logic PRIVATE
+target_sources(spectro_console PRIVATE
   console/beep.cpp
+  console/beep.h
   console/code_page.cpp
+  console/console.h
   console/drawing.cpp
+  console/font.h
+  console/framebuffer.h
   console/interrupt_vectors.cpp
   console/png_encode.cpp
+  console/png_encode.h
   console/png_writer.cpp
+  console/png_writer.h
   ${SPECTRO_FONT_SOURCE}
 )
 
-# Console bindings. Object libraries, so that a binding's references back into
-# the logic resolve whatever the link order.
-add_library(spectro_console_headless OBJECT console/headless/headless_console.cpp)
-target_link_libraries(spectro_console_headless PUBLIC spectro_logic)
+# Console bindings. Object libraries, linked into each executable: the
+# services the layers call are there whatever the link order.
+add_library(spectro_console_headless OBJECT
+  console/headless/headless_console.cpp
+  console/headless/headless_console.h
+)
+target_link_libraries(spectro_console_headless PUBLIC spectro_console)
 spectro_warnings(spectro_console_headless)
+spectro_layer(spectro_console_headless console)
 
 add_subdirectory(console/sdl)

@@ -2,6 +2,7 @@
 
 #include "console/beep.h"
 #include "core/acquisition_state.h"
+#include "link/send_byte.h"
 #include "link/serial_port.h"
 #include "screen/layout.h"
 #include "screen/plot.h"

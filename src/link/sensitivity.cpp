@@ -4,7 +4,7 @@
 
 #include "console/beep.h"
 #include "core/text_format.h"
-#include "link/serial_port.h"
+#include "link/send_byte.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 

@@ -6,8 +6,6 @@
 #include "link/port_io_test_hooks.h"
 #include "link/receive_interrupt.h"
 #include "link/uart_registers.h"
-#include "screen/layout.h"
-#include "screen/panel.h"
 
 namespace spectro {
 
@@ -63,14 +61,6 @@ void CloseSerialPort() {
   PortWrite(PIC_MASK_PORT, static_cast<std::uint8_t>(PortRead(PIC_MASK_PORT) | PORT_IRQ_BIT));
   ClosePortDevice();  // no handler runs after this, so the vector can go back
   SetInterruptVector(PORT_VECTOR, savedVector);
-}
-
-void SendByte(std::uint8_t value) {
-  PortWrite(Uart(UART_THR), value);
-  IoDelay();
-  if ((PortRead(Uart(UART_LSR)) & LSR_SEND_ERRORS) != 0) {
-    ShowText("rs232 write error", messageLine);
-  }
 }
 
 bool SerialPortOpenFailed() { return deviceOpenFailed; }

@@ -30,11 +30,6 @@ void OpenSerialPort();
 // the divisor stay as set: DTR stays on.
 void CloseSerialPort();
 
-// Writes `value` to the transmitter at once; when the line status read after it
-// shows an overrun or a break (a byte the device did not take shows as an
-// overrun), shows "rs232 write error" on the message line.
-void SendByte(std::uint8_t value);
-
 // True when the last OpenSerialPort could not take up the serial device.
 bool SerialPortOpenFailed();
 

@@ -1,10 +1,26 @@
-target_sources(spectro_logic PRIVATE
+# The port model, the receive handler and the serial port's set-up.
+target_sources(spectro_port PRIVATE
+  link/port_constants.h
   link/port_io.cpp
-  link/readout.cpp
+  link/port_io.h
+  link/port_io_test_hooks.h
   link/receive_interrupt.cpp
+  link/receive_interrupt.h
   link/receive_logic.cpp
-  link/sensitivity.cpp
+  link/receive_logic.h
+  link/serial_device.h
   link/serial_port.cpp
+  link/serial_port.h
+  link/uart_registers.h
+)
+# The commands to the instrument, which show what they did.
+target_sources(spectro_program PRIVATE
+  link/readout.cpp
+  link/readout.h
+  link/send_byte.cpp
+  link/send_byte.h
+  link/sensitivity.cpp
+  link/sensitivity.h
 )
 
 # The port constants, one object per serial port; each deliverable links one.
@@ -21,12 +37,20 @@ endforeach()
 find_package(Threads REQUIRED)
 add_library(spectro_serial_tty OBJECT
   link/tty/marked_input.cpp
+  link/tty/marked_input.h
   link/tty/tty_device.cpp
+  link/tty/tty_device.h
   link/tty/tty_line.cpp
+  link/tty/tty_line.h
 )
-target_link_libraries(spectro_serial_tty PUBLIC spectro_logic Threads::Threads)
+target_link_libraries(spectro_serial_tty PUBLIC spectro_port Threads::Threads)
 spectro_warnings(spectro_serial_tty)
+spectro_layer(spectro_serial_tty port)
 
-add_library(spectro_serial_headless OBJECT link/headless/serial_script.cpp)
-target_link_libraries(spectro_serial_headless PUBLIC spectro_logic)
+add_library(spectro_serial_headless OBJECT
+  link/headless/serial_script.cpp
+  link/headless/serial_script.h
+)
+target_link_libraries(spectro_serial_headless PUBLIC spectro_port spectro_console_headless)
 spectro_warnings(spectro_serial_headless)
+spectro_layer(spectro_serial_headless port)

@@ -16,6 +16,7 @@
 #include "link/port_io.h"
 #include "link/port_io_test_hooks.h"
 #include "link/receive_interrupt.h"
+#include "link/send_byte.h"
 #include "link/serial_port.h"
 #include "link_fixture.h"
 #include "screen/layout.h"

@@ -21,6 +21,7 @@
 #include "core/acquisition_state.h"
 #include "core/instrumentation.h"
 #include "link/port_io.h"
+#include "link/send_byte.h"
 #include "link/serial_port.h"
 #include "link/tty/tty_device.h"
 #include "support/process.h"
