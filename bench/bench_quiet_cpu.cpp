@@ -18,6 +18,7 @@
 #include "program_probe.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -42,11 +43,10 @@ int main() {
     session.End();
   }
 
-  char dir[] = "/tmp/spectro-quiet-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  const std::string trace = std::string(dir) + "/trace";
-  const std::string times = std::string(dir) + "/times";
-  const std::string histogram = std::string(dir) + "/histogram";
+  const ScratchDirectory dir("quiet");
+  const std::string trace = dir.File("trace");
+  const std::string times = dir.File("times");
+  const std::string histogram = dir.File("histogram");
   LiveSession session({"--hold", "--rate", "120", "--seed", "9", "--events",
                        std::to_string(kEvents), "--times", times, "--histogram", histogram},
                       {"SPECTRO_TRACE_FILE=" + trace});
@@ -102,9 +102,5 @@ int main() {
               channelsRight ? "equal in every channel"
                             : (std::to_string(channelsDiffering) + " channels differ").c_str());
   session.End();
-  unlink(trace.c_str());
-  unlink(times.c_str());
-  unlink(histogram.c_str());
-  rmdir(dir);
   return sumRight && channelsRight ? 0 : 1;
 }

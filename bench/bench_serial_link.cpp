@@ -18,6 +18,7 @@
 #include "link/port_io.h"
 #include "link/serial_port.h"
 #include "support/process.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -34,7 +35,7 @@ double ProcessCpuSeconds() {
 
 void SimulatorToByteLogic(benchmark::State& state) {
   const auto events = static_cast<std::uint64_t>(state.range(0));
-  test::TempDir dir;
+  test::ScratchDirectory dir;
   const std::string histogram = dir.File("histogram");
   double cpu = 0.0;
   double wallSeconds = 0.0;

@@ -26,6 +26,7 @@
 #include "program_probe.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -193,9 +194,7 @@ int main(int argc, char** argv) {
   }
   LoadProgram();  // the panels' places, for reading the screen
   RunLoadedProgram();
-  char dir[] = "/tmp/spectro-soak-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 2;
-  const int result = mode == "paced" ? Paced(minutes, dir) : Unpaced(minutes, dir);
-  std::filesystem::remove_all(dir);
-  return result;
+  const ScratchDirectory dir("soak");
+  return mode == "paced" ? Paced(minutes, dir.path().string())
+                         : Unpaced(minutes, dir.path().string());
 }

@@ -14,6 +14,7 @@
 #include "program_probe.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
+#include "support/scratch_directory.h"
 #include "support/x_server.h"
 
 namespace {
@@ -53,15 +54,14 @@ double Median(std::vector<double> values) {
 int main() {
   XServer x;
   PseudoTerminal serial;
-  char dir[] = "/tmp/spectro-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
+  const ScratchDirectory dir("bench");
   std::vector<double> firstFrame, startupScreen, peakKb, residentKb;
   for (int run = 0; run < kRuns; ++run) {
-    const std::string trace = std::string(dir) + "/trace" + std::to_string(run);
+    const std::string trace = dir.File("trace" + std::to_string(run));
     SpawnOptions options;
     options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial.slavePath(),
                       "SPECTRO_TRACE_FILE=" + trace};
-    options.workingDirectory = dir;
+    options.workingDirectory = dir.path().string();
     const std::int64_t started = MonotonicNanoseconds();
     ChildProcess program = Spawn({kProgram}, options);
     if (!WaitFor([&] { return Presents(trace).size() >= 2; }, 30s)) {
@@ -77,9 +77,7 @@ int main() {
     residentKb.push_back(
         static_cast<double>(spectro::bench::StatusKilobytes(program.pid, "VmRSS")));
     Stop(program);
-    unlink(trace.c_str());
   }
-  rmdir(dir);
   std::printf("runs: %d\n", kRuns);
   std::printf("exec to first frame:          median %.1f ms, max %.1f ms\n", Median(firstFrame),
               *std::max_element(firstFrame.begin(), firstFrame.end()));

@@ -16,6 +16,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 
 namespace spectro::test {
@@ -54,7 +55,7 @@ class FilesE2eTest : public ::testing::Test {
 TEST_F(FilesE2eTest, SavedSpectrumLoadsBackOntoTheScreen) {
   constexpr int kEvents = 150;
   constexpr std::uint16_t kExposure = 6;
-  TempDir files;
+  ScratchDirectory files;
   const std::string histogram = files.File("histogram");
   LiveSession session(
       {"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--histogram", histogram});

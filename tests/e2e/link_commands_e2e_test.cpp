@@ -11,6 +11,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 
 namespace spectro::test {
@@ -37,7 +38,7 @@ TEST_F(LinkCommandsE2eTest, F9SendsTheSensitivity) {
 // F8 brings the simulator's stored spectrum into the program word for word:
 // compared through the file F5 saves.
 TEST_F(LinkCommandsE2eTest, F8ReadsTheStoredSpectrum) {
-  TempDir files;
+  ScratchDirectory files;
   SpectrumWords stored{};
   stored[EXPOSURE_WORD] = 3600;
   for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {

@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MakeDirectory() {
-  char pattern[] = "/tmp/spectro-e2e-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 std::vector<fs::path> Pictures(const std::string& dir) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -34,7 +28,7 @@ std::vector<fs::path> Pictures(const std::string& dir) {
 
 LiveSession::LiveSession(const std::vector<std::string>& simOptions,
                          const std::vector<std::string>& programEnv, const std::string& program)
-    : sim_(simOptions), dir_(MakeDirectory()) {
+    : sim_(simOptions) {
   SpawnOptions options;
   options.setEnv = {x_.DisplayEnv(), "SPECTRO_DEVICE=" + sim_.path(),
                     "XDG_STATE_HOME=" + dir_ + "/state"};
@@ -59,7 +53,6 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions,
 LiveSession::~LiveSession() {
   Stop(program_);
   sim_.Stop();
-  fs::remove_all(dir_);
 }
 
 void LiveSession::Keys(const std::vector<std::string>& keys) {

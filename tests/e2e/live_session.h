@@ -13,6 +13,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/panel.h"
 #include "support/png_image.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 #include "support/x_server.h"
 
@@ -62,7 +63,8 @@ class LiveSession {
  private:
   XServer x_;
   SimProcess sim_;
-  std::string dir_;
+  ScratchDirectory scratch_{"e2e"};
+  std::string dir_ = scratch_.path().string();
   ChildProcess program_;
   int pictures_ = 0;
 };

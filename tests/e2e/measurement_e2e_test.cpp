@@ -12,6 +12,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 
 namespace spectro::test {
@@ -53,7 +54,7 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
 // every event in its channel.
 TEST_F(MeasurementE2eTest, LostDisplayEndsTheProgramAndKeepsTheRun) {
   constexpr int kEvents = 150;
-  TempDir files;
+  ScratchDirectory files;
   const std::string histogram = files.File("histogram");
   LiveSession session(
       {"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--histogram", histogram});

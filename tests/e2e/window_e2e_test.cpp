@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "support/program_harness.h"
 #include "support/pseudo_terminal.h"
+#include "support/scratch_directory.h"
 #include "support/x_server.h"
 
 namespace spectro::test {
@@ -32,13 +33,6 @@ constexpr auto kPatience = 30s;
 
 class WindowE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/spectro-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    workDir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(workDir_); }
-
   // The real program on the test's pseudo-terminal, in the test's directory.
   ChildProcess StartProgram(const XServer& x) const {
     SpawnOptions options;
@@ -56,7 +50,8 @@ class WindowE2eTest : public ::testing::Test {
     return found;
   }
 
-  fs::path workDir_;
+  ScratchDirectory scratch_{"e2e"};
+  const fs::path& workDir_ = scratch_.path();
   PseudoTerminal serial_;
 };
 

@@ -27,9 +27,8 @@ constexpr headless::Millis kKeyDelay = 100;
 
 void FilesTest::SetUp() {
   ResetFileCalls();
-  std::string pattern = (fs::temp_directory_path() / "spectro-files-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  directory_ = pattern;
+  scratch_ = std::make_unique<ScratchDirectory>("files");
+  directory_ = scratch_->path();
   previous_ = fs::current_path();
   fs::current_path(directory_);
   LoadProgram();
@@ -39,9 +38,7 @@ void FilesTest::SetUp() {
 void FilesTest::TearDown() {
   InstallFileCalls(PosixFileCalls());
   fs::current_path(previous_);
-  std::error_code ignored;
-  fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(directory_, ignored);
+  scratch_.reset();
 }
 
 void FilesTest::RunKeys() {

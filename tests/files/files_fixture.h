@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "screen/panel.h"
 #include "support/case_name.h"
 #include "support/message_line.h"
+#include "support/scratch_directory.h"
 
 namespace spectro::test {
 
@@ -60,6 +62,7 @@ class FilesTest : public ::testing::Test {
   std::filesystem::path directory_;
 
  private:
+  std::unique_ptr<ScratchDirectory> scratch_;
   std::filesystem::path previous_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 #include "support/state_fixture.h"
 
@@ -96,7 +97,7 @@ class InstrumentSimTest : public ::testing::Test {
     }
     return path;
   }
-  TempDir dir_;
+  ScratchDirectory dir_;
   Memory memory_{};
 };
 

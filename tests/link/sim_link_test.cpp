@@ -26,6 +26,7 @@
 #include "link/tty/tty_device.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
+#include "support/scratch_directory.h"
 #include "support/sim_process.h"
 #include "tty_fixture.h"
 
@@ -55,7 +56,7 @@ class SimLinkTest : public TtyTest {
     EXPECT_FALSE(lineError.load());
     EXPECT_FALSE(countOverflow.load());
   }
-  TempDir dir_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(SimLinkTest, UnpacedEventsAreCountedExactly) {

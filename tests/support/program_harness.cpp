@@ -15,21 +15,19 @@
 #include "link/serial_port.h"
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
+#include "support/scratch_directory.h"
 
 namespace spectro::test {
 
 namespace {
 
 // In-process runs keep their recovery files in a directory of their own, never
-// in the user's, removed when the test program ends.
+// in the user's, removed when the test program ends. Pointed at once, so that a
+// test may point XDG_STATE_HOME elsewhere for the runs it makes.
 void UseScratchStateDirectory() {
-  static std::string directory;
-  if (!directory.empty()) return;
-  char pattern[] = "/tmp/spectro-state-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
-  directory = pattern;
-  setenv("XDG_STATE_HOME", directory.c_str(), 1);
-  std::atexit([] { std::filesystem::remove_all(directory); });
+  static const ScratchDirectory directory("state");
+  static const bool pointed = setenv("XDG_STATE_HOME", directory.path().c_str(), 1) == 0;
+  static_cast<void>(pointed);
 }
 
 }  // namespace

@@ -49,17 +49,4 @@ class SimProcess {
 // 1..256 at index 1..256; nothing when the file is not complete.
 std::optional<std::array<std::uint64_t, 257>> ReadHistogram(const std::string& path);
 
-// A fresh directory for one test's files, removed with its content at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(std::string_view name) const;
-
- private:
-  std::string path_;
-};
-
 }  // namespace spectro::test

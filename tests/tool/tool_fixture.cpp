@@ -16,17 +16,6 @@ namespace spectro::tool::test {
 
 namespace fs = std::filesystem;
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "spectro_tool_test.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code error;
-  fs::remove_all(path_, error);
-}
-
 SpectrumWords FixtureSpectrum() {
   SpectrumWords words{};
   words[0] = 600;

@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "measure/spectrum_format.h"
+#include "support/scratch_directory.h"
 
 namespace spectro::tool::test {
 
-// A new directory under the system's temporary one, removed with everything
-// in it at the end of the test.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using spectro::test::ScratchDirectory;
 
 // Exposure 600 s; channel 1 holds 5, channel 3 65535, channel 128 1234,
 // channel 256 7, every other channel 0.

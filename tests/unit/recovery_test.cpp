@@ -17,6 +17,7 @@
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
+#include "support/scratch_directory.h"
 
 namespace spectro::test {
 namespace {
@@ -28,9 +29,6 @@ using headless::ScheduleExtendedKey;
 class RecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/spectro-recovery-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     LoadProgram();  // first: it points XDG_STATE_HOME at a scratch directory of its own
     const char* before = std::getenv("XDG_STATE_HOME");
     if (before != nullptr) savedStateHome_ = before;
@@ -39,7 +37,6 @@ class RecoveryTest : public ::testing::Test {
   }
   void TearDown() override {
     if (savedStateHome_) setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
-    fs::remove_all(dir_);
   }
 
   std::optional<SpectrumWords> Saved() const {
@@ -65,7 +62,8 @@ class RecoveryTest : public ::testing::Test {
     headless::ScheduleKey(at + 500, KEY_ENTER);
   }
 
-  fs::path dir_;
+  ScratchDirectory scratch_{"recovery"};
+  const fs::path& dir_ = scratch_.path();
   fs::path file_;
   std::optional<std::string> savedStateHome_;
 };
