@@ -93,7 +93,7 @@ TEST_F(ExposurePromptTest, SaveDuringAMeasurementWritesTheSecondsOfItsPrompt) {
 // F4's prompt held 8 s, then a file of exposure 300: the count goes on from
 // 300, with only the seconds after the load.
 TEST_F(ExposurePromptTest, LoadDuringAMeasurementCountsOnFromTheLoadedExposure) {
-  WriteBytes("R.SPC", SmallSpcFile());  // exposure 300
+  WriteBytes("R.SPC", SpcFileBytes(SmallSpectrum()));  // exposure 300
   const Millis counting = StartMeasurement("0");
   ScheduleExtendedKey(counting + 1000, SCAN_F4);
   const Millis loaded = counting + 9000;

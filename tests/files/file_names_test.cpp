@@ -66,7 +66,7 @@ TEST_P(NameTest, SaveAndLoadUseTheMappedPath) {
   SetSpectrum(SmallSpectrum());
   Operate(SCAN_F5, GetParam().typed);
   EXPECT_EQ(messageLine.caption, Message("File ", GetParam().typed, ".SPC is saved"));
-  EXPECT_EQ(ReadBytes(GetParam().path), SmallSpcFile());
+  EXPECT_EQ(ReadBytes(GetParam().path), SpcFileBytes(SmallSpectrum()));
   ClearSpectrum();
   Operate(SCAN_F4, GetParam().typed);
   EXPECT_EQ(messageLine.caption, Message("File ", GetParam().typed, ".SPC is loaded"));
@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
     PairName());
 
 TEST_F(FilesTest, ExtensionMatchesRegardlessOfCase) {
-  WriteBytes("RUN1.spc", SmallSpcFile());
+  WriteBytes("RUN1.spc", SpcFileBytes(SmallSpectrum()));
   Operate(SCAN_F4, "RUN1");
   EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
 }
 
 TEST_F(FilesTest, ExactNameIsPreferredToOneDifferingInCase) {
   WriteBytes("run1.SPC", std::string(SPC_FILE_BYTES, '\x01'));
-  WriteBytes("RUN1.SPC", SmallSpcFile());
+  WriteBytes("RUN1.SPC", SpcFileBytes(SmallSpectrum()));
   Operate(SCAN_F4, "RUN1");
   EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
 }

@@ -69,7 +69,7 @@ TEST_P(RoundTripTest, SavedSpectrumLoadsBackWordForWord) {
   EXPECT_EQ(exposField.caption, ExposureReadout(spectrumCase.words[EXPOSURE_WORD]))
       << "the load redraws the readouts";
   EXPECT_EQ(CountBeeps(), 0);
-  EXPECT_EQ(Entries(), std::vector<std::string>{std::string("RUN1") + format.extension});
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{std::string("RUN1") + format.extension});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,10 +104,11 @@ TEST_P(FixtureTest, LoadTakesTheFixture) {
   EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FixtureTest,
-                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
-                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FixtureTest,
+    ::testing::Values(FixtureCase{"Spc", kSpcFormat, SpcFileBytes(SmallSpectrum())},
+                      FixtureCase{"Dat", kDatFormat, DatFileText(SmallSpectrum())}),
+    CaseName());
 
 // ---- the size of a ".SPC" file ----
 
@@ -164,7 +165,7 @@ TEST_P(NotFoundTest, ShowsNotFoundKeepsTheSpectrumAndRedraws) {
   for (const auto& d : c.directories)
     fs::create_directory(d + format.extension);
   for (const auto& f : c.files)
-    WriteBytes(f + format.extension, SmallSpcFile());
+    WriteBytes(f + format.extension, SpcFileBytes(SmallSpectrum()));
   const SpectrumWords before = Mixed(99);
   SetSpectrum(before);  // not drawn yet
   Operate(format.loadKey, "RUN1");
@@ -201,8 +202,8 @@ struct OperationCase {
 class FrameTest : public FilesTest, public ::testing::WithParamInterface<OperationCase> {};
 
 TEST_P(FrameTest, ButtonIsPressedWhileTheNameIsAskedAndReleasedAfter) {
-  WriteBytes("R.SPC", SmallSpcFile());
-  WriteBytes("R.dat", SmallDatFile());
+  WriteBytes("R.SPC", SpcFileBytes(SmallSpectrum()));
+  WriteBytes("R.dat", DatFileText(SmallSpectrum()));
   Operate(GetParam().key, "R");
   EXPECT_FALSE(GetParam().button->pressed);
   EXPECT_EQ(messageLine.input, ShortString("R"));
@@ -228,7 +229,7 @@ TEST_F(FilesTest, SaveDoesNotRedrawThePlot) {
 }
 
 TEST_F(FilesTest, LoadDuringAMeasurementLeavesItRunning) {
-  WriteBytes("R.SPC", SmallSpcFile());
+  WriteBytes("R.SPC", SpcFileBytes(SmallSpectrum()));
   headless::SetIdleLimitMs(1500);
   Operate(SCAN_F3, "0");  // a measurement without a target
   ASSERT_TRUE(acquiring.load());
@@ -278,10 +279,11 @@ TEST_P(ReadOnlyTest, ReadOnlyFileLoadsAndIsOpenedForReadingOnly) {
   EXPECT_EQ(FileCallCount(FileCall::Create), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ReadOnlyTest,
-                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
-                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReadOnlyTest,
+    ::testing::Values(FixtureCase{"Spc", kSpcFormat, SpcFileBytes(SmallSpectrum())},
+                      FixtureCase{"Dat", kDatFormat, DatFileText(SmallSpectrum())}),
+    CaseName());
 
 struct ReadFaultCase {
   const char* name;
@@ -310,11 +312,11 @@ TEST_P(ReadFaultTest, FailedLoadKeepsTheSpectrumWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReadFaultTest,
-    ::testing::Combine(::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
-                                         FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
-                       ::testing::Values(ReadFaultCase{"ExistenceTestOpen", FileCall::OpenRead, 1,
-                                                       true},
-                                         ReadFaultCase{"Read", FileCall::Read, 1, false})),
+    ::testing::Combine(
+        ::testing::Values(FixtureCase{"Spc", kSpcFormat, SpcFileBytes(SmallSpectrum())},
+                          FixtureCase{"Dat", kDatFormat, DatFileText(SmallSpectrum())}),
+        ::testing::Values(ReadFaultCase{"ExistenceTestOpen", FileCall::OpenRead, 1, true},
+                          ReadFaultCase{"Read", FileCall::Read, 1, false})),
     PairName());
 
 class LoadFormatTest : public FilesTest, public ::testing::WithParamInterface<FixtureCase> {};
@@ -329,10 +331,11 @@ TEST_P(LoadFormatTest, FailedCloseAfterTheReadIsNotReported) {
   EXPECT_EQ(CountBeeps(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LoadFormatTest,
-                         ::testing::Values(FixtureCase{"Spc", kSpcFormat, SmallSpcFile()},
-                                           FixtureCase{"Dat", kDatFormat, SmallDatFile()}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LoadFormatTest,
+    ::testing::Values(FixtureCase{"Spc", kSpcFormat, SpcFileBytes(SmallSpectrum())},
+                      FixtureCase{"Dat", kDatFormat, DatFileText(SmallSpectrum())}),
+    CaseName());
 
 // ---- names that are no regular file by the time they are opened ----
 
@@ -364,7 +367,7 @@ TEST_P(LoadFormatTest, FileThatTurnsIntoAFifoAtTheOpenIsNotFoundAndNotWaitedOn) 
 
 TEST_F(FilesTest, SymbolicLinkToAFileLoads) {
   fs::create_directory("store");
-  WriteBytes("store/TARGET.SPC", SmallSpcFile());
+  WriteBytes("store/TARGET.SPC", SpcFileBytes(SmallSpectrum()));
   fs::create_symlink("store/TARGET.SPC", "LINK.SPC");
   Operate(SCAN_F4, "LINK");
   EXPECT_EQ(messageLine.caption, ShortString("File LINK.SPC is loaded"));

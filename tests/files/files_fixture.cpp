@@ -64,14 +64,6 @@ void FilesTest::OperateUntilPrompt(std::uint8_t scanCode, std::string_view typed
   RunKeys();
 }
 
-std::vector<std::string> FilesTest::Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 SpectrumWords SmallSpectrum() {
   SpectrumWords words{};
   words[0] = 300;
@@ -81,56 +73,8 @@ SpectrumWords SmallSpectrum() {
   return words;
 }
 
-std::string SmallSpcFile() {
-  std::string bytes(SPC_FILE_BYTES, '\0');
-  bytes[0] = 44;  // 300 = 1 * 256 + 44, the low byte first
-  bytes[1] = 1;
-  bytes[2] = 1;
-  bytes[4] = 0x34;
-  bytes[5] = 0x12;
-  bytes[512] = '\xFF';
-  bytes[513] = '\xFF';
-  return bytes;
-}
-
-std::string SmallDatFile() {
-  const std::string crLf = {char{13}, char{10}};
-  std::string text = "300" + crLf + "1" + crLf + "4660" + crLf;
-  for (int c = 3; c <= 255; ++c)
-    text += "0" + crLf;
-  return text + "65535" + crLf;
-}
-
 ShortString Message(const char* before, std::string_view name, const char* after) {
   return ShortString(before) + name + after;
-}
-
-void SetSpectrum(const SpectrumWords& words) {
-  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    spectrum[i] = words[i];
-}
-
-SpectrumWords CurrentSpectrum() {
-  SpectrumWords words{};
-  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    words[i] = spectrum[i];
-  return words;
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) return {};
-  std::string bytes(size, '\0');
-  std::ifstream in(path, std::ios::binary);
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  return bytes;
 }
 
 }  // namespace spectro::test

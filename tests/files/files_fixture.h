@@ -17,8 +17,10 @@
 #include "measure/spectrum_format.h"
 #include "screen/panel.h"
 #include "support/case_name.h"
+#include "support/file_bytes.h"
 #include "support/message_line.h"
 #include "support/scratch_directory.h"
+#include "support/state_fixture.h"
 
 namespace spectro::test {
 
@@ -53,9 +55,6 @@ class FilesTest : public ::testing::Test {
   // The same, without Enter: the operation stays at its prompt.
   void OperateUntilPrompt(std::uint8_t scanCode, std::string_view typed);
 
-  // The names in `directory` (the working one by default), sorted.
-  static std::vector<std::string> Entries(const std::filesystem::path& directory = ".");
-
   // Runs the key loop until it waits for a key the script does not hold.
   void RunKeys();
 
@@ -67,17 +66,10 @@ class FilesTest : public ::testing::Test {
 };
 
 // A small spectrum: exposure 300 s, channel 1 one count, channel 2 0x1234,
-// channel 256 full, the others 0; and its two files, byte for byte.
+// channel 256 full, the others 0.
 SpectrumWords SmallSpectrum();
-std::string SmallSpcFile();
-std::string SmallDatFile();
 
 // `before`, the name, `after`: a message of the file operations.
 ShortString Message(const char* before, std::string_view name, const char* after);
-
-void SetSpectrum(const SpectrumWords& words);
-SpectrumWords CurrentSpectrum();
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
-std::string ReadBytes(const std::filesystem::path& path);
 
 }  // namespace spectro::test

@@ -73,12 +73,12 @@ TEST_P(LoadRaceTest, LoadOfANameSwappedWithAFifoNeverWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LoadRaceTest,
-    ::testing::Values(RaceCase{"Spc", kSpcFormat, SmallSpcFile(),
+    ::testing::Values(RaceCase{"Spc", kSpcFormat, SpcFileBytes(SmallSpectrum()),
                                [] {
                                  const SpcBytes bytes = EncodeSpc(FifoPayloadSpectrum());
                                  return std::string(bytes.begin(), bytes.end());
                                }()},
-                      RaceCase{"Dat", kDatFormat, SmallDatFile(),
+                      RaceCase{"Dat", kDatFormat, DatFileText(SmallSpectrum()),
                                std::string(EncodeDat(FifoPayloadSpectrum()).view())}),
     CaseName());
 

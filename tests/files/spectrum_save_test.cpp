@@ -75,7 +75,7 @@ TEST_P(SaveFaultTest, FailedSaveShowsWriteErrorAndLeavesTheOldFileWhole) {
   Operate(format.saveKey, "RUN1");
   ExpectWriteError(format);
   EXPECT_EQ(ReadBytes(name), kOldContent);
-  EXPECT_EQ(Entries(), std::vector<std::string>{name}) << "the new file is removed";
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{name}) << "the new file is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +96,7 @@ TEST_F(SaveTest, FailedSaveOfANewNameLeavesNoFile) {
   FailFileCall(FileCall::Write, ENOSPC);
   Operate(SCAN_F7, "NEW");
   ExpectWriteError(kDatFormat);
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(DirectoryEntries().empty());
 }
 
 // The new file is in place, but its directory may not have reached the disk:
@@ -123,7 +123,7 @@ TEST_P(DirectoryFaultTest, FileInPlaceIsSavedAndTheReasonGoesToStderr) {
   EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is saved"));
   EXPECT_EQ(CountBeeps(), 0);
   EXPECT_EQ(ReadBytes(name), Written(format));
-  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{name});
   EXPECT_EQ(err, name + " is saved, but its directory could not be flushed to the disk: " +
                      std::strerror(fault.error) + "\n");
 }
@@ -158,7 +158,7 @@ TEST_F(SaveTest, DirectoryThatIsAFileIsAWriteError) {
 TEST_F(SaveTest, MissingDirectoryIsAWriteError) {
   Operate(SCAN_F7, "NODIR\\X");
   ExpectWriteError(kDatFormat);
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(DirectoryEntries().empty());
 }
 
 TEST_F(SaveTest, DirectoryOfTheTargetsNameIsAWriteError) {
@@ -179,7 +179,7 @@ TEST_F(SaveTest, ReadOnlyDirectoryIsAWriteError) {
   fs::permissions("RO", fs::perms::owner_all);
   ExpectWriteError(kSpcFormat);
   EXPECT_EQ(ReadBytes("RO/RUN1.SPC"), kOldContent);
-  EXPECT_EQ(Entries("RO"), std::vector<std::string>{"RUN1.SPC"});
+  EXPECT_EQ(DirectoryEntries("RO"), std::vector<std::string>{"RUN1.SPC"});
 }
 
 TEST_F(SaveTest, ReadOnlyTargetIsAWriteError) {
@@ -209,7 +209,7 @@ TEST_P(SaveKeepsTest, ReplacedFileKeepsItsPermissions) {
   umask(previousMask);
   EXPECT_EQ(ReadBytes(name), Written(GetParam()));
   EXPECT_EQ(ModeOf(name), mode);
-  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{name});
 }
 
 TEST_P(SaveKeepsTest, NewFileTakesTheUmask) {
@@ -232,7 +232,7 @@ TEST_P(SaveKeepsTest, SymbolicLinkIsWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_symlink("store/L2"));
   EXPECT_EQ(ReadBytes(target), Written(GetParam()));
-  EXPECT_EQ(Entries("store"),
+  EXPECT_EQ(DirectoryEntries("store"),
             (std::vector<std::string>{"L2", std::string("TARGET") + GetParam().extension}));
 }
 

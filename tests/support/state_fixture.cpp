@@ -8,11 +8,16 @@ void StateTest::SetUp() {
   SetStartupValues();
 }
 
-std::array<std::uint16_t, SPECTRUM_WORDS> SpectrumSnapshot() {
-  std::array<std::uint16_t, SPECTRUM_WORDS> copy{};
+SpectrumWords CurrentSpectrum() {
+  SpectrumWords words{};
   for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    copy[i] = spectrum[i];
-  return copy;
+    words[i] = spectrum[i].load();
+  return words;
+}
+
+void SetSpectrum(const SpectrumWords& words) {
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    spectrum[i].store(words[i]);
 }
 
 }  // namespace spectro::test

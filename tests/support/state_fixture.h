@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/acquisition_state.h"
+#include "measure/spectrum_format.h"
 #include "support/case_name.h"
 
 namespace spectro::test {
@@ -17,7 +18,9 @@ class StateTest : public ::testing::Test {
   void SetUp() override;
 };
 
-// Plain copy of the spectrum, for comparing before and after.
-std::array<std::uint16_t, SPECTRUM_WORDS> SpectrumSnapshot();
+// The spectrum as plain words, one atomic load each, for comparing.
+SpectrumWords CurrentSpectrum();
+// Every word of the spectrum, one atomic store each.
+void SetSpectrum(const SpectrumWords& words);
 
 }  // namespace spectro::test

@@ -36,7 +36,7 @@ RgbImage PlotPicture(const SpectrumWords& words, bool logScale, std::optional<Ro
   std::string png;
   EXPECT_TRUE(EncodePng(RenderPlot(words, request), PLOT_PALETTE, png));
   ScratchDirectory scratch;
-  WriteFile(scratch / "plot.png", png);
+  WriteBytes(scratch / "plot.png", png);
   const std::optional<RgbImage> image = ReadPng((scratch / "plot.png").string());
   EXPECT_TRUE(image.has_value());
   return image.value_or(RgbImage{});

@@ -26,43 +26,6 @@ SpectrumWords FixtureSpectrum() {
   return words;
 }
 
-std::string SpcFileBytes(const SpectrumWords& words) {
-  std::string bytes;
-  for (const std::uint16_t word : words) {
-    bytes += static_cast<char>(word % 256);
-    bytes += static_cast<char>(word / 256);
-  }
-  return bytes;
-}
-
-std::string DatFileText(const SpectrumWords& words) {
-  std::string text;
-  for (const std::uint16_t word : words)
-    text += std::to_string(word) + "\r\n";
-  return text;
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> DirectoryEntries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ToolRun RunTool(const std::vector<std::string>& args, const fs::path& directory) {
   std::vector<std::string> argv{std::string(SPECTRO_PROGRAM_DIR) + "/spectro_tool"};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "measure/spectrum_format.h"
+#include "support/file_bytes.h"
 #include "support/scratch_directory.h"
 
 namespace spectro::tool::test {
@@ -19,15 +20,11 @@ using spectro::test::ScratchDirectory;
 // channel 256 7, every other channel 0.
 SpectrumWords FixtureSpectrum();
 
-// The 514 bytes of a .SPC file, put together here byte by byte, low byte first.
-std::string SpcFileBytes(const SpectrumWords& words);
-// The lines of a .dat file: each word in decimal and CR LF.
-std::string DatFileText(const SpectrumWords& words);
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-std::string ReadFile(const std::filesystem::path& path);
-// The names in a directory, hidden ones included, sorted.
-std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory);
+using spectro::test::DatFileText;
+using spectro::test::DirectoryEntries;
+using spectro::test::ReadBytes;
+using spectro::test::SpcFileBytes;
+using spectro::test::WriteBytes;
 
 struct ToolRun {
   int exitCode = -1;

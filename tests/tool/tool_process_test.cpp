@@ -33,7 +33,7 @@ std::vector<std::string> Snapshot(const fs::path& root) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     std::string line = fs::relative(entry.path(), root).string();
-    if (entry.is_regular_file()) line += " = " + ReadFile(entry.path());
+    if (entry.is_regular_file()) line += " = " + ReadBytes(entry.path());
     entries.push_back(line);
   }
   std::sort(entries.begin(), entries.end());
@@ -44,19 +44,19 @@ class ToolProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     const SpectrumWords words = FixtureSpectrum();
-    WriteFile(scratch_ / "RUN1.SPC", SpcFileBytes(words));
-    WriteFile(scratch_ / "RUN1.dat", DatFileText(words));
-    WriteFile(scratch_ / "run2.dat", DatFileText(words));
-    WriteFile(scratch_ / "short.SPC", SpcFileBytes(words).substr(0, 513));
-    WriteFile(scratch_ / "long.SPC", SpcFileBytes(words) + std::string(86, 'x'));
-    WriteFile(scratch_ / "bad.dat", "five\r\n");
+    WriteBytes(scratch_ / "RUN1.SPC", SpcFileBytes(words));
+    WriteBytes(scratch_ / "RUN1.dat", DatFileText(words));
+    WriteBytes(scratch_ / "run2.dat", DatFileText(words));
+    WriteBytes(scratch_ / "short.SPC", SpcFileBytes(words).substr(0, 513));
+    WriteBytes(scratch_ / "long.SPC", SpcFileBytes(words) + std::string(86, 'x'));
+    WriteBytes(scratch_ / "bad.dat", "five\r\n");
     SpectrumWords unexposed = FixtureSpectrum();
     unexposed[0] = 0;
-    WriteFile(scratch_ / "NOTIME.SPC", SpcFileBytes(unexposed));
-    WriteFile(scratch_ / "notes.txt", "600\r\n");
-    WriteFile(scratch_ / "old.n42", "<RadInstrumentData/>");
-    WriteFile(scratch_ / "old.spe", "$SPEC_ID:\r\n");
-    WriteFile(scratch_ / "old.csv", "old");
+    WriteBytes(scratch_ / "NOTIME.SPC", SpcFileBytes(unexposed));
+    WriteBytes(scratch_ / "notes.txt", "600\r\n");
+    WriteBytes(scratch_ / "old.n42", "<RadInstrumentData/>");
+    WriteBytes(scratch_ / "old.spe", "$SPEC_ID:\r\n");
+    WriteBytes(scratch_ / "old.csv", "old");
     fs::create_directory(scratch_ / "out");
     fs::create_directory(scratch_ / "adir.SPC");
     fs::create_directory(scratch_ / "adir.csv");
@@ -277,7 +277,7 @@ TEST_F(ToolProcess, HelpListsOptionsThatTheManualPageDescribes) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.out.starts_with("usage: spectro_tool info FILE..."));
   EXPECT_EQ(Run({"plot", "--help"}).out, run.out);
-  const std::string page = ReadFile(SPECTRO_TOOL_MAN_PAGE);
+  const std::string page = ReadBytes(SPECTRO_TOOL_MAN_PAGE);
   ASSERT_FALSE(page.empty());
   const std::regex option("--[a-z]+");
   int options = 0;
@@ -330,7 +330,7 @@ TEST_P(ConvertTo, WritesTheFormatOfTheExtension) {
   const ToolRun run = Run({"convert", "RUN1.SPC", GetParam().output});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.empty() && run.err.empty()) << run.out << run.err;
-  EXPECT_EQ(ReadFile(scratch_ / GetParam().output), Expected(GetParam().format));
+  EXPECT_EQ(ReadBytes(scratch_ / GetParam().output), Expected(GetParam().format));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -353,7 +353,7 @@ TEST_P(ConvertCalibrated, WritesTheCalibrationGivenEitherWay) {
   ToolRun run = Run({"convert", "RUN1.SPC", GetParam().output, "--calibration", "-2.5,3,0.001"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.err.empty()) << run.err;
-  EXPECT_EQ(ReadFile(scratch_ / GetParam().output), Expected(GetParam().format, coefficients));
+  EXPECT_EQ(ReadBytes(scratch_ / GetParam().output), Expected(GetParam().format, coefficients));
 
   std::string error;
   const std::optional<EnergyCalibration> fitted =
@@ -362,7 +362,7 @@ TEST_P(ConvertCalibrated, WritesTheCalibrationGivenEitherWay) {
   run = Run({"convert", "RUN1.SPC", GetParam().output, "--peak", "118=661.7", "--peak=200=1173.2",
              "--peak", "233=1332.5"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ReadFile(scratch_ / GetParam().output), Expected(GetParam().format, fitted));
+  EXPECT_EQ(ReadBytes(scratch_ / GetParam().output), Expected(GetParam().format, fitted));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertCalibrated,
@@ -377,14 +377,14 @@ TEST_F(ToolProcess, CalibrationForTheProgramsFormatsIsLeftOutWithAWarning) {
   EXPECT_EQ(run.err,
             "spectro_tool: warning: the program's .SPC and .dat files hold no energy calibration; "
             "it is left out\n");
-  EXPECT_EQ(ReadFile(scratch_ / "out" / "run2.SPC"), SpcFileBytes(FixtureSpectrum()));
+  EXPECT_EQ(ReadBytes(scratch_ / "out" / "run2.SPC"), SpcFileBytes(FixtureSpectrum()));
 }
 
 TEST_F(ToolProcess, ExposureZeroStillGoesToSpeAndCsv) {
   for (const std::string output : {"notime.spe", "notime.csv"}) {
     const ToolRun run = Run({"convert", "NOTIME.SPC", output});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(ReadFile(scratch_ / output)
+    EXPECT_NE(ReadBytes(scratch_ / output)
                   .find(output.ends_with("spe") ? "$MEAS_TIM:\r\n0 0\r\n" : "LiveTime,0\r\n"),
               std::string::npos);
   }
@@ -392,17 +392,17 @@ TEST_F(ToolProcess, ExposureZeroStillGoesToSpeAndCsv) {
 
 TEST_F(ToolProcess, ConvertsBetweenTheProgramsFormatsExactly) {
   ASSERT_EQ(Run({"convert", "run2.dat", "from_dat.SPC"}).exitCode, 0);
-  EXPECT_EQ(ReadFile(scratch_ / "from_dat.SPC"), SpcFileBytes(FixtureSpectrum()));
+  EXPECT_EQ(ReadBytes(scratch_ / "from_dat.SPC"), SpcFileBytes(FixtureSpectrum()));
   ASSERT_EQ(Run({"convert", "from_dat.SPC", "back.dat"}).exitCode, 0);
-  EXPECT_EQ(ReadFile(scratch_ / "back.dat"), DatFileText(FixtureSpectrum()));
+  EXPECT_EQ(ReadBytes(scratch_ / "back.dat"), DatFileText(FixtureSpectrum()));
 }
 
 TEST_F(ToolProcess, ConvertsSeveralInputsIntoADirectory) {
   const ToolRun run = Run({"convert", "--to", "spe", "RUN1.SPC", "run2.dat", "out"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(DirectoryEntries(scratch_ / "out"), (std::vector<std::string>{"RUN1.spe", "run2.spe"}));
-  EXPECT_EQ(ReadFile(scratch_ / "out" / "RUN1.spe"), Expected(FileFormat::Spe));
-  EXPECT_TRUE(ReadFile(scratch_ / "out" / "run2.spe").starts_with("$SPEC_ID:\r\nrun2.dat\r\n"));
+  EXPECT_EQ(ReadBytes(scratch_ / "out" / "RUN1.spe"), Expected(FileFormat::Spe));
+  EXPECT_TRUE(ReadBytes(scratch_ / "out" / "run2.spe").starts_with("$SPEC_ID:\r\nrun2.dat\r\n"));
 }
 
 TEST_F(ToolProcess, PlotWritesAPngPicture) {

@@ -16,8 +16,10 @@
 #include "link/headless/serial_script.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#include "support/file_bytes.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
+#include "support/state_fixture.h"
 
 namespace spectro::test {
 namespace {
@@ -40,20 +42,12 @@ class RecoveryTest : public ::testing::Test {
   }
 
   std::optional<SpectrumWords> Saved() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in.good()) return std::nullopt;
+    const std::string bytes = ReadBytes(file_);
     if (bytes.size() != SPC_FILE_BYTES) return std::nullopt;
     SpcBytes spc{};
     for (std::size_t i = 0; i < spc.size(); ++i)
       spc[i] = static_cast<std::uint8_t>(bytes[i]);
     return DecodeSpc(spc);
-  }
-  static SpectrumWords Current() {
-    SpectrumWords words{};
-    for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-      words[i] = spectrum[i].load();
-    return words;
   }
   // F3 with no target at `at`; counting begins within a second after it.
   static void StartMeasurement(Millis at) {
@@ -105,7 +99,7 @@ TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
   ASSERT_FALSE(acquiring.load());
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, Current());
+  EXPECT_EQ(*saved, CurrentSpectrum());
   EXPECT_EQ((*saved)[0x45], 7);
 }
 
@@ -130,7 +124,7 @@ TEST_F(RecoveryTest, WrittenWhenAReadoutCompletes) {
   ASSERT_EQ(messageLine.caption, ShortString("RS-reading done"));
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, Current());
+  EXPECT_EQ(*saved, CurrentSpectrum());
   EXPECT_EQ((*saved)[256], 9);
 }
 

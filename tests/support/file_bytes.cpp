@@ -1,0 +1,53 @@
+#include "support/file_bytes.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace spectro::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr unsigned kByteValues = 256;
+}  // namespace
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> DirectoryEntries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string SpcFileBytes(const SpectrumWords& words) {
+  std::string bytes;
+  for (const std::uint16_t word : words) {
+    bytes += static_cast<char>(word % kByteValues);
+    bytes += static_cast<char>(word / kByteValues);
+  }
+  return bytes;
+}
+
+std::string DatFileText(const SpectrumWords& words) {
+  std::string text;
+  for (const std::uint16_t word : words)
+    text += std::to_string(word) + "\r\n";
+  return text;
+}
+
+}  // namespace spectro::test

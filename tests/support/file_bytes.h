@@ -1,0 +1,27 @@
+// Files as bytes, for tests: written and read whole, listed, and the two
+// spectrum formats put together here byte by byte, independently of the
+// program's own encoders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "measure/spectrum_format.h"
+
+namespace spectro::test {
+
+// Creates or replaces the file; throws when it cannot be written.
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+// The whole file; "" when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+// The names in `directory`, hidden ones included, sorted.
+std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory = ".");
+
+// The 514 bytes of a ".SPC" file: each word low byte first.
+std::string SpcFileBytes(const SpectrumWords& words);
+// The 257 lines of a ".dat" file: each word in decimal and CR LF.
+std::string DatFileText(const SpectrumWords& words);
+
+}  // namespace spectro::test
