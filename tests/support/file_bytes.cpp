@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr unsigned kByteValues = 256;
+constexpr std::uint16_t kHandMadeExposure = 600;
+constexpr int kHandMadeCountsPerChannel = 100;
 }  // namespace
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
@@ -48,6 +50,16 @@ std::string DatFileText(const SpectrumWords& words) {
   for (const std::uint16_t word : words)
     text += std::to_string(word) + "\r\n";
   return text;
+}
+
+fs::path HandMadeFile(std::string_view name) { return fs::path(SPECTRO_TEST_DATA_DIR) / name; }
+
+SpectrumWords HandMadeSpectrum() {
+  SpectrumWords words{};
+  words[EXPOSURE_WORD] = kHandMadeExposure;
+  for (int c = FIRST_CHANNEL; c <= LAST_CHANNEL; ++c)
+    words[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(kHandMadeCountsPerChannel * c);
+  return words;
 }
 
 }  // namespace spectro::test

@@ -2,28 +2,33 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
+#include "console/headless/headless_console.h"
+#include "core/instrumentation.h"
 #include "core/short_string.h"
 #include "screen/layout.h"
 
 namespace spectro::test {
 
-// Draws the error over the message line as ShowError does and compares; the
-// picture is put back afterwards.
+// Draws the error over a copy of the message line with ShowError itself, and
+// looks whether a pixel of the panel changed; the picture, the drawing counts
+// and the clock are as they were afterwards.
 bool ErrorShown(std::string_view text) {
   const Framebuffer shown = framebuffer;
-  const Panel& panel = messageLine;
-  const int left = panel.centerX - panel.halfWidth;
-  const int top = panel.centerY - panel.halfHeight;
-  const int right = panel.centerX + panel.halfWidth;
-  const int bottom = panel.centerY + panel.halfHeight;
-  FillBox(left, top, right, bottom, solidPattern, RED);
-  DrawText(panel.centerX, panel.centerY + 1, ShortString(text), WHITE);
+  const DrawCounts counts = drawCounts;
+  const DirtyTiles dirty = dirtyTiles;
+  Panel copy = messageLine;
+  {
+    const headless::FrozenTime frozen;  // the beep takes no time and is not heard
+    ShowError(ShortString(text), copy);
+  }
   bool same = true;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x)
+  for (int y = copy.centerY - copy.halfHeight; y <= copy.centerY + copy.halfHeight; ++y) {
+    for (int x = copy.centerX - copy.halfWidth; x <= copy.centerX + copy.halfWidth; ++x)
       same = same && PixelAt(x, y) == shown[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
   }
   framebuffer = shown;
+  drawCounts = counts;
+  dirtyTiles = dirty;
   return same;
 }
 

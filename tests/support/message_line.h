@@ -6,7 +6,7 @@
 namespace spectro::test {
 
 // Whether the message line shows `text` white on red, exactly as ShowError
-// draws it (without its beep).
+// draws it. Headless runs only: ShowError's beep is held back.
 bool ErrorShown(std::string_view text);
 
 }  // namespace spectro::test

@@ -40,6 +40,12 @@ std::vector<std::string> Snapshot(const fs::path& root) {
   return entries;
 }
 
+SpectrumWords FilledSpectrum(std::uint16_t value) {
+  SpectrumWords words{};
+  words.fill(value);
+  return words;
+}
+
 class ToolProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -396,6 +402,43 @@ TEST_F(ToolProcess, ConvertsBetweenTheProgramsFormatsExactly) {
   ASSERT_EQ(Run({"convert", "from_dat.SPC", "back.dat"}).exitCode, 0);
   EXPECT_EQ(ReadBytes(scratch_ / "back.dat"), DatFileText(FixtureSpectrum()));
 }
+
+struct HandMadeRun {
+  std::string name;
+  std::string file;
+  int exitCode;
+  std::string errorPart;  // found in what it writes to stderr
+};
+
+class HandMadeInput : public ToolProcess, public ::testing::WithParamInterface<HandMadeRun> {};
+
+// The hand-made files of tests/data: the tool, stricter than the program's
+// loads, takes whole spectra only, and converts them word for word.
+TEST_P(HandMadeInput, IsTakenWholeOrRefused) {
+  const HandMadeRun& c = GetParam();
+  const fs::path input = spectro::test::HandMadeFile(c.file);
+  const ToolRun run = Run({"convert", input.string(), "out.dat"});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  if (c.exitCode == 0) {
+    const SpectrumWords expected =
+        c.file == "hex_ffff.dat" ? FilledSpectrum(MAX_COUNT) : spectro::test::HandMadeSpectrum();
+    EXPECT_EQ(ReadBytes(scratch_ / "out.dat"), DatFileText(expected));
+  } else {
+    EXPECT_FALSE(fs::exists(scratch_ / "out.dat"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HandMadeInput,
+    ::testing::Values(HandMadeRun{"LfLineEnds", "lf.dat", 0, ""},
+                      HandMadeRun{"CrLineEnds", "cr.dat", 0, ""},
+                      HandMadeRun{"CtrlZ", "ctrl_z.dat", 1, "a Ctrl-Z on line 4 ends it"},
+                      HandMadeRun{"HexFFFF", "hex_ffff.dat", 0, ""},
+                      HandMadeRun{"SpcOneByteShort", "short_513.SPC", 1, "513 bytes, not 514"},
+                      HandMadeRun{"SpcOneByteLonger", "long_515.SPC", 0,
+                                  "the first 514 of its 515 bytes read"}),
+    CaseName());
 
 TEST_F(ToolProcess, ConvertsSeveralInputsIntoADirectory) {
   const ToolRun run = Run({"convert", "--to", "spe", "RUN1.SPC", "run2.dat", "out"});

@@ -31,6 +31,7 @@ struct ConsoleState {
   QuitHandler quitHandler = nullptr;
   std::optional<Millis> quitAt;
   QuitCause quitCause = QuitCause::Signal;
+  int frozen = 0;  // FrozenTime objects alive
 };
 
 ConsoleState state;
@@ -99,6 +100,9 @@ void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
   state.timeAdvanceHook = std::move(hook);
 }
 
+FrozenTime::FrozenTime() { ++state.frozen; }
+FrozenTime::~FrozenTime() { --state.frozen; }
+
 Millis NowMs() { return state.now; }
 bool GraphicsOpen() { return state.graphicsOpen; }
 const std::vector<ToneRecord>& Tones() { return state.tones; }
@@ -147,15 +151,18 @@ std::uint8_t ReadKeyCode() {
   return code;
 }
 
-void ToneOn(int hertz) { state.tones.push_back({state.now, hertz, 0}); }
+void ToneOn(int hertz) {
+  if (state.frozen == 0) state.tones.push_back({state.now, hertz, 0});
+}
 
 void ToneOff() {
-  if (!state.tones.empty() && state.tones.back().lengthMs == 0) {
+  if (state.frozen == 0 && !state.tones.empty() && state.tones.back().lengthMs == 0) {
     state.tones.back().lengthMs = state.now - state.tones.back().startMs;
   }
 }
 
 void Pause(int milliseconds) {
+  if (state.frozen != 0) return;
   headless::AnswerQuitRequest();
   headless::AdvanceAnswering(state.now + static_cast<headless::Millis>(milliseconds));
 }

@@ -65,6 +65,17 @@ void ScheduleQuitRequest(Millis atMs, QuitCause cause);
 // script hooks in here to deliver the bytes due by then.
 void SetTimeAdvanceHook(std::function<void(Millis)> hook);
 
+// While one exists, time stands still and the speaker is silent: Pause
+// returns at once and no tone is recorded. For a test that draws with the
+// program's own operations to compare pictures, without changing the run.
+class FrozenTime {
+ public:
+  FrozenTime();
+  ~FrozenTime();
+  FrozenTime(const FrozenTime&) = delete;
+  FrozenTime& operator=(const FrozenTime&) = delete;
+};
+
 Millis NowMs();
 bool GraphicsOpen();
 const std::vector<ToneRecord>& Tones();
