@@ -27,18 +27,6 @@ ShortString AskFileName(std::string_view extension) {
   return messageLine.input + extension;
 }
 
-SpectrumWords CopySpectrum() {
-  SpectrumWords words{};
-  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    words[i] = spectrum[i].load();
-  return words;
-}
-
-void StoreSpectrum(const SpectrumWords& words) {
-  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    spectrum[i].store(words[i]);
-}
-
 void Load(Panel& button, std::string_view extension, ReadFunction read) {
   PressPanel(button);
   const ShortString name = AskFileName(extension);
@@ -49,7 +37,7 @@ void Load(Panel& button, std::string_view extension, ReadFunction read) {
     ShowText(ShortString("Loading ") + name + " ...", messageLine);
     SpectrumWords words{};
     if (read(file, words)) {
-      StoreSpectrum(words);
+      WriteSharedSpectrum(words);
       StartExposureClock();  // a measurement counts on from the loaded exposure
       ShowText(ShortString("File ") + name + " is loaded", messageLine);
     } else {
@@ -65,7 +53,7 @@ void Save(Panel& button, std::string_view extension, WriteFunction write) {
   const ShortString name = AskFileName(extension);
   ShowText(ShortString("Saving ") + name + " ...", messageLine);
   CatchUpExposure();  // with the seconds of a measurement that the prompt held back
-  if (write(name, CopySpectrum())) {
+  if (write(name, ReadSharedSpectrum())) {
     ShowText(ShortString("File ") + name + " is saved", messageLine);
   } else {
     ShowError("File write error", messageLine);

@@ -60,10 +60,7 @@ void Write() {
   }
   if (!MakeDirectories(path->parent_path())) return;
   CatchUpExposure();
-  SpectrumWords words{};
-  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
-    words[i] = spectrum[i].load();
-  const SpcBytes bytes = EncodeSpc(words);
+  const SpcBytes bytes = EncodeSpc(ReadSharedSpectrum());
   FileReplacement file;
   const bool ok = BeginReplacement(*path, file) &&
                   WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);

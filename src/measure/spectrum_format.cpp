@@ -1,6 +1,18 @@
 #include "measure/spectrum_format.h"
 
 namespace spectro {
+
+SpectrumWords ReadSharedSpectrum() {
+  SpectrumWords words{};
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    words[i] = spectrum[i].load();
+  return words;
+}
+
+void WriteSharedSpectrum(const SpectrumWords& words) {
+  for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
+    spectrum[i].store(words[i]);
+}
 namespace {
 
 constexpr unsigned kBitsPerByte = 8;

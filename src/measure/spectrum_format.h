@@ -32,6 +32,12 @@ inline constexpr std::size_t DAT_MAX_FILE_BYTES = SPECTRUM_WORDS * DAT_MAX_LINE_
 // numbers of at most 11 characters and their line ends fill a few kilobytes.
 inline constexpr std::uint64_t DAT_MOST_FILE_BYTES = std::uint64_t{1} << 20;
 
+// The shared spectrum as plain words, one atomic load each: the receive path
+// may go on counting meanwhile.
+SpectrumWords ReadSharedSpectrum();
+// Every word of the shared spectrum, one atomic store each.
+void WriteSharedSpectrum(const SpectrumWords& words);
+
 SpcBytes EncodeSpc(const SpectrumWords& words);
 SpectrumWords DecodeSpc(const SpcBytes& bytes);
 

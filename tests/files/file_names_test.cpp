@@ -63,14 +63,14 @@ class NameTest : public FilesTest, public ::testing::WithParamInterface<NameCase
 TEST_P(NameTest, SaveAndLoadUseTheMappedPath) {
   for (const auto& d : GetParam().directories)
     fs::create_directories(d);
-  SetSpectrum(SmallSpectrum());
+  WriteSharedSpectrum(SmallSpectrum());
   Operate(SCAN_F5, GetParam().typed);
   EXPECT_EQ(messageLine.caption, Message("File ", GetParam().typed, ".SPC is saved"));
   EXPECT_EQ(ReadBytes(GetParam().path), SpcFileBytes(SmallSpectrum()));
   ClearSpectrum();
   Operate(SCAN_F4, GetParam().typed);
   EXPECT_EQ(messageLine.caption, Message("File ", GetParam().typed, ".SPC is loaded"));
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,13 +98,13 @@ TEST_P(CaseMatchTest, LoadTakesTheOneNameDifferingInCase) {
   const auto& [format, c] = GetParam();
   const fs::path onDisk = std::string(c.onDisk) + format.extension;
   if (onDisk.has_parent_path()) fs::create_directories(onDisk.parent_path());
-  SetSpectrum(SmallSpectrum());
+  WriteSharedSpectrum(SmallSpectrum());
   Operate(format.saveKey, "SOURCE");
   fs::rename(std::string("SOURCE") + format.extension, onDisk);
   ClearSpectrum();
   Operate(format.loadKey, c.typed);
   EXPECT_EQ(messageLine.caption, Message("File ", c.typed, "") + format.extension + " is loaded");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FilesTest, ExtensionMatchesRegardlessOfCase) {
   WriteBytes("RUN1.spc", SpcFileBytes(SmallSpectrum()));
   Operate(SCAN_F4, "RUN1");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 TEST_F(FilesTest, ExactNameIsPreferredToOneDifferingInCase) {
   WriteBytes("run1.SPC", std::string(SPC_FILE_BYTES, '\x01'));
   WriteBytes("RUN1.SPC", SpcFileBytes(SmallSpectrum()));
   Operate(SCAN_F4, "RUN1");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ class RoundTripTest : public FilesTest,
 
 TEST_P(RoundTripTest, SavedSpectrumLoadsBackWordForWord) {
   const auto& [format, spectrumCase] = GetParam();
-  SetSpectrum(spectrumCase.words);
+  WriteSharedSpectrum(spectrumCase.words);
   Operate(format.saveKey, "RUN1");
   EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is saved"));
   ClearSpectrum();
   Operate(format.loadKey, "RUN1");
   EXPECT_EQ(messageLine.caption, Message("File RUN1", format.extension, " is loaded"));
-  EXPECT_EQ(CurrentSpectrum(), spectrumCase.words);
+  EXPECT_EQ(ReadSharedSpectrum(), spectrumCase.words);
   EXPECT_EQ(exposField.caption, ExposureReadout(spectrumCase.words[EXPOSURE_WORD]))
       << "the load redraws the readouts";
   EXPECT_EQ(CountBeeps(), 0);
@@ -92,16 +92,16 @@ struct FixtureCase {
 class FixtureTest : public FilesTest, public ::testing::WithParamInterface<FixtureCase> {};
 
 TEST_P(FixtureTest, SaveWritesExactlyTheFixture) {
-  SetSpectrum(SmallSpectrum());
+  WriteSharedSpectrum(SmallSpectrum());
   Operate(GetParam().format.saveKey, "SMALL");
   EXPECT_EQ(ReadBytes(std::string("SMALL") + GetParam().format.extension), GetParam().bytes);
 }
 
 TEST_P(FixtureTest, LoadTakesTheFixture) {
   WriteBytes(std::string("SMALL") + GetParam().format.extension, GetParam().bytes);
-  SetSpectrum(Mixed(7));
+  WriteSharedSpectrum(Mixed(7));
   Operate(GetParam().format.loadKey, "SMALL");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,16 +126,16 @@ TEST_P(SpcSizeTest, OnlyAWholeFileLoads) {
     bytes[i] = static_cast<char>(i * 7 + 3);
   WriteBytes("SIZED.SPC", bytes);
   const SpectrumWords before = Mixed(42);
-  SetSpectrum(before);
+  WriteSharedSpectrum(before);
   Operate(SCAN_F4, "SIZED");
   if (GetParam().loads) {
     SpcBytes first{};
     std::copy_n(bytes.begin(), SPC_FILE_BYTES, first.begin());
-    EXPECT_EQ(CurrentSpectrum(), DecodeSpc(first));
+    EXPECT_EQ(ReadSharedSpectrum(), DecodeSpc(first));
     EXPECT_EQ(messageLine.caption, ShortString("File SIZED.SPC is loaded"));
     EXPECT_EQ(CountBeeps(), 0);
   } else {
-    EXPECT_EQ(CurrentSpectrum(), before) << "nothing of a short file is taken";
+    EXPECT_EQ(ReadSharedSpectrum(), before) << "nothing of a short file is taken";
     EXPECT_TRUE(ErrorShown("File read error"));
     EXPECT_EQ(CountBeeps(), 1);
   }
@@ -167,9 +167,9 @@ TEST_P(NotFoundTest, ShowsNotFoundKeepsTheSpectrumAndRedraws) {
   for (const auto& f : c.files)
     WriteBytes(f + format.extension, SpcFileBytes(SmallSpectrum()));
   const SpectrumWords before = Mixed(99);
-  SetSpectrum(before);  // not drawn yet
+  WriteSharedSpectrum(before);  // not drawn yet
   Operate(format.loadKey, "RUN1");
-  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(ReadSharedSpectrum(), before);
   EXPECT_EQ(CountBeeps(), 1) << "ShowError";
   EXPECT_TRUE(ErrorShown(Message("File RUN1", format.extension, " not found")));
   EXPECT_EQ(exposField.caption, ExposureReadout(99)) << "redrawn all the same";
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FrameTest,
                          CaseName());
 
 TEST_F(FilesTest, SaveDoesNotRedrawThePlot) {
-  SetSpectrum(Mixed(5));  // a redraw would show it
+  WriteSharedSpectrum(Mixed(5));  // a redraw would show it
   Operate(SCAN_F5, "X");
   EXPECT_EQ(exposField.caption, ExposureReadout(0));
   EXPECT_TRUE(fs::exists("X.SPC"));
@@ -248,18 +248,18 @@ TEST_F(FilesTest, DatWithLfLineEndsLoadsAllItsValues) {
     text += std::to_string(Mixed(3)[i]) + "\n";
   WriteBytes("UNIX.dat", text);
   Operate(SCAN_F6, "UNIX");
-  EXPECT_EQ(CurrentSpectrum(), Mixed(3));
+  EXPECT_EQ(ReadSharedSpectrum(), Mixed(3));
   EXPECT_EQ(messageLine.caption, ShortString("File UNIX.dat is loaded"));
 }
 
 TEST_F(FilesTest, DatWithAValueThatIsNoNumberLoadsZerosFromThere) {
   WriteBytes("BAD.dat", "12\r\n34\r\nabc\r\n56\r\n");
-  SetSpectrum(Mixed(1));
+  WriteSharedSpectrum(Mixed(1));
   Operate(SCAN_F6, "BAD");
   SpectrumWords expected{};
   expected[0] = 12;
   expected[1] = 34;
-  EXPECT_EQ(CurrentSpectrum(), expected);
+  EXPECT_EQ(ReadSharedSpectrum(), expected);
   EXPECT_EQ(messageLine.caption, ShortString("File BAD.dat is loaded"));
 }
 
@@ -272,7 +272,7 @@ TEST_P(ReadOnlyTest, ReadOnlyFileLoadsAndIsOpenedForReadingOnly) {
   WriteBytes(name, GetParam().bytes);
   fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Operate(GetParam().format.loadKey, "RO");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
   EXPECT_EQ(messageLine.caption, Message("File RO", GetParam().format.extension, " is loaded"));
   EXPECT_EQ(FileCallCount(FileCall::OpenRead), 1) << "the existence test's open, kept for the read";
   EXPECT_EQ(FileCallCount(FileCall::OpenWrite), 0);
@@ -300,10 +300,10 @@ TEST_P(ReadFaultTest, FailedLoadKeepsTheSpectrumWhole) {
   const auto& [fixture, fault] = GetParam();
   WriteBytes(std::string("R") + fixture.format.extension, fixture.bytes);
   const SpectrumWords before = Mixed(8);
-  SetSpectrum(before);
+  WriteSharedSpectrum(before);
   FailFileCall(fault.call, EIO, fault.nth);
   Operate(fixture.format.loadKey, "R");
-  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(ReadSharedSpectrum(), before);
   EXPECT_EQ(CountBeeps(), 1);
   EXPECT_TRUE(ErrorShown(fault.notFound ? Message("File R", fixture.format.extension, " not found")
                                         : ShortString("File read error")));
@@ -325,7 +325,7 @@ TEST_P(LoadFormatTest, FailedCloseAfterTheReadIsNotReported) {
   WriteBytes(std::string("R") + GetParam().format.extension, GetParam().bytes);
   FailFileCall(FileCall::Close, EIO);
   Operate(GetParam().format.loadKey, "R");
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
   EXPECT_EQ(messageLine.caption, Message("File R", GetParam().format.extension, " is loaded"));
   EXPECT_EQ(FileCallCount(FileCall::Close), 1) << "the one open, closed once";
   EXPECT_EQ(CountBeeps(), 0);
@@ -346,7 +346,7 @@ TEST_P(LoadFormatTest, FileThatTurnsIntoAFifoAtTheOpenIsNotFoundAndNotWaitedOn) 
   const std::string name = std::string("R") + GetParam().format.extension;
   WriteBytes(name, GetParam().bytes);
   const SpectrumWords before = Mixed(8);
-  SetSpectrum(before);
+  WriteSharedSpectrum(before);
   PutFifoAtOpen();
   {
     FifoHangGuard guard(name, GetParam().bytes);
@@ -359,7 +359,7 @@ TEST_P(LoadFormatTest, FileThatTurnsIntoAFifoAtTheOpenIsNotFoundAndNotWaitedOn) 
   EXPECT_EQ(FileCallCount(FileCall::OpenRead), 1);
   EXPECT_EQ(FileCallCount(FileCall::Read), 0) << "nothing is read from the FIFO";
   EXPECT_EQ(FileCallCount(FileCall::Close), 1) << "what was opened is closed again";
-  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(ReadSharedSpectrum(), before);
   EXPECT_TRUE(ErrorShown(Message("File R", GetParam().format.extension, " not found")));
   EXPECT_EQ(CountBeeps(), 1);
   EXPECT_FALSE(GetParam().format.loadButton->pressed);
@@ -371,7 +371,7 @@ TEST_F(FilesTest, SymbolicLinkToAFileLoads) {
   fs::create_symlink("store/TARGET.SPC", "LINK.SPC");
   Operate(SCAN_F4, "LINK");
   EXPECT_EQ(messageLine.caption, ShortString("File LINK.SPC is loaded"));
-  EXPECT_EQ(CurrentSpectrum(), SmallSpectrum());
+  EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
 // ---- the size of a ".dat" file ----
@@ -390,14 +390,14 @@ TEST_P(DatSizeTest, DatLargerThanAnySpectrumFileIsAReadErrorUnread) {
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(GetParam().size)), 0);
   close(fd);
   const SpectrumWords before = Mixed(4);
-  SetSpectrum(before);
+  WriteSharedSpectrum(before);
   Operate(SCAN_F6, "BIG");
   if (GetParam().loads) {
     EXPECT_EQ(messageLine.caption, ShortString("File BIG.dat is loaded"));
-    EXPECT_EQ(CurrentSpectrum(), SpectrumWords{}) << "no value in the file: every word 0";
+    EXPECT_EQ(ReadSharedSpectrum(), SpectrumWords{}) << "no value in the file: every word 0";
   } else {
     EXPECT_TRUE(ErrorShown("File read error"));
-    EXPECT_EQ(CurrentSpectrum(), before);
+    EXPECT_EQ(ReadSharedSpectrum(), before);
     EXPECT_EQ(FileCallCount(FileCall::Read), 0) << "its size tells; nothing is read";
   }
 }

@@ -41,13 +41,13 @@ TEST_P(HandMadeFileTest, LoadsAsTheFileSays) {
   WriteBytes("DATA" + extension, ReadBytes(HandMadeFile(c.file)));
   SpectrumWords before{};
   before.fill(3);
-  SetSpectrum(before);
+  WriteSharedSpectrum(before);
   Operate(extension == ".SPC" ? SCAN_F4 : SCAN_F6, "DATA");
   if (c.loads) {
-    EXPECT_EQ(CurrentSpectrum(), c.expected);
+    EXPECT_EQ(ReadSharedSpectrum(), c.expected);
     EXPECT_EQ(messageLine.caption, ShortString("File DATA" + extension + " is loaded"));
   } else {
-    EXPECT_EQ(CurrentSpectrum(), before);
+    EXPECT_EQ(ReadSharedSpectrum(), before);
     EXPECT_TRUE(ErrorShown("File read error"));
   }
 }

@@ -53,18 +53,18 @@ TEST_P(LoadRaceTest, LoadOfANameSwappedWithAFifoNeverWaits) {
   int notFound = 0;
   for (int load = 0; load < kMostLoads && (loaded < kEachOutcome || notFound < kEachOutcome);
        ++load) {
-    SetSpectrum(before);
+    WriteSharedSpectrum(before);
     Operate(c.format.loadKey, "RACE");
     guard.Progress();
     ASSERT_FALSE(guard.fired()) << "load " << load << " waited on the FIFO";
     if (messageLine.caption == Message("File RACE", c.format.extension, " is loaded")) {
       ++loaded;
-      ASSERT_EQ(CurrentSpectrum(), SmallSpectrum()) << "load " << load;
+      ASSERT_EQ(ReadSharedSpectrum(), SmallSpectrum()) << "load " << load;
     } else {
       ++notFound;
       ASSERT_TRUE(ErrorShown(Message("File RACE", c.format.extension, " not found")))
           << "load " << load << ": " << messageLine.caption.view();
-      ASSERT_EQ(CurrentSpectrum(), before) << "load " << load;
+      ASSERT_EQ(ReadSharedSpectrum(), before) << "load " << load;
     }
   }
   EXPECT_GE(loaded, kEachOutcome);

@@ -46,7 +46,7 @@ class SaveTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
-    SetSpectrum(Counts());
+    WriteSharedSpectrum(Counts());
   }
   void ExpectWriteError(const FileFormat& format) {
     EXPECT_EQ(CountBeeps(), 1);

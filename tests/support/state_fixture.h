@@ -18,9 +18,4 @@ class StateTest : public ::testing::Test {
   void SetUp() override;
 };
 
-// The spectrum as plain words, one atomic load each, for comparing.
-SpectrumWords CurrentSpectrum();
-// Every word of the spectrum, one atomic store each.
-void SetSpectrum(const SpectrumWords& words);
-
 }  // namespace spectro::test

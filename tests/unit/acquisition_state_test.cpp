@@ -30,7 +30,7 @@ TEST(AcquisitionStateStartup, GivesTheStartupValues) {
   EXPECT_EQ(marker2Drawn, 255);
   EXPECT_FALSE(marker1Active);
   EXPECT_FALSE(marker2Active);
-  EXPECT_EQ(CurrentSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
+  EXPECT_EQ(ReadSharedSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
   for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i) {
     ASSERT_EQ(barHeight[i], 0) << i;
     ASSERT_EQ(drawnHeight[i], 1) << i;
@@ -53,7 +53,7 @@ TEST_F(ExposureTest, ClearSpectrumClearsEveryWord) {
   for (std::size_t i = 0; i < SPECTRUM_WORDS; ++i)
     spectrum[i] = static_cast<std::uint16_t>(i + 1);
   ClearSpectrum();
-  EXPECT_EQ(CurrentSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
+  EXPECT_EQ(ReadSharedSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
 }
 
 }  // namespace

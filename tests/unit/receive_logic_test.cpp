@@ -58,12 +58,12 @@ TEST_P(LiveCountingTest, CountsByteInItsChannel) {
   spectrum[channel] = c.countBefore;
   spectrum[0] = 1234;
   EnterLive();
-  auto expected = CurrentSpectrum();
+  auto expected = ReadSharedSpectrum();
   expected[channel] = c.countAfter;
 
   ProcessReceivedByte(kClean, c.byte);
 
-  EXPECT_EQ(CurrentSpectrum(), expected);
+  EXPECT_EQ(ReadSharedSpectrum(), expected);
   EXPECT_EQ(countOverflow.load(), c.overflow);
   EXPECT_FALSE(lineError.load());
 }
@@ -125,13 +125,13 @@ TEST_F(ReceiveLogicTest, IdleBytesChangeNothingButLineError) {
   readoutIndex = 5;
   readoutPhase = 1;
   readoutHigh = 0x12;
-  const auto before = CurrentSpectrum();
+  const auto before = ReadSharedSpectrum();
 
   Feed({0x00, 0xFF, 0x37, 0xFF, 0xFF});
   EXPECT_FALSE(lineError.load());
   Feed({0x01}, 0x03);
 
-  EXPECT_EQ(CurrentSpectrum(), before);
+  EXPECT_EQ(ReadSharedSpectrum(), before);
   EXPECT_TRUE(lineError.load());
   EXPECT_FALSE(countOverflow.load());
   EXPECT_FALSE(readoutDone.load());
@@ -174,7 +174,7 @@ TEST_P(ReadoutTest, FormsWordsHighByteFirst) {
   auto expected = std::array<std::uint16_t, SPECTRUM_WORDS>{};
   for (std::size_t i = 0; i < c.expectedPrefix.size(); ++i)
     expected[i] = c.expectedPrefix[i];
-  EXPECT_EQ(CurrentSpectrum(), expected);
+  EXPECT_EQ(ReadSharedSpectrum(), expected);
   EXPECT_EQ(readoutDone.load(), c.done);
   EXPECT_EQ(readoutIndex.load(), c.index);
   EXPECT_EQ(readoutPhase.load(), c.phase);
@@ -231,7 +231,7 @@ TEST_F(ReceiveLogicTest, ReadoutWithoutAcquiringStillAssembles) {
 TEST_F(ReceiveLogicTest, ReadoutWhileAcquiringAssemblesAndNeverCounts) {
   EnterReadout(/*alsoAcquiring=*/true);
   Feed({0x00, 0x00, 0x00, 0x00});
-  EXPECT_EQ(CurrentSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
+  EXPECT_EQ(ReadSharedSpectrum(), (std::array<std::uint16_t, SPECTRUM_WORDS>{}));
   EXPECT_EQ(readoutIndex.load(), 2);
 }
 

@@ -99,7 +99,7 @@ TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
   ASSERT_FALSE(acquiring.load());
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, CurrentSpectrum());
+  EXPECT_EQ(*saved, ReadSharedSpectrum());
   EXPECT_EQ((*saved)[0x45], 7);
 }
 
@@ -124,7 +124,7 @@ TEST_F(RecoveryTest, WrittenWhenAReadoutCompletes) {
   ASSERT_EQ(messageLine.caption, ShortString("RS-reading done"));
   const auto saved = Saved();
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, CurrentSpectrum());
+  EXPECT_EQ(*saved, ReadSharedSpectrum());
   EXPECT_EQ((*saved)[256], 9);
 }
 
