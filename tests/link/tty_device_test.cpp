@@ -257,6 +257,28 @@ TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
   EXPECT_EQ(messageLine.caption, kWriteError);
 }
 
+// The number of a pseudo-terminal: 7 for /dev/pts/7.
+int PseudoTerminalNumber(const std::string& path) {
+  return std::stoi(path.substr(path.rfind('/') + 1));
+}
+
+// A pseudo-terminal whose master closed never comes back, and the kernel gives
+// its number to the next one opened, anyone's; a reopen through the old name
+// would take up that stranger's terminal and read its input away. While the
+// device is away its number stays taken: new terminals, which get the lowest
+// free numbers, pass over it.
+TEST_F(TtyDeviceTest, LostPseudoTerminalsNumberGoesToNoOtherTerminal) {
+  OpenSerialPort();
+  const std::string lost = pty_->slavePath();
+  pty_.reset();
+  ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
+  std::vector<std::unique_ptr<PseudoTerminal>> strangers;
+  do {
+    strangers.push_back(std::make_unique<PseudoTerminal>());
+    ASSERT_NE(strangers.back()->slavePath(), lost);
+  } while (PseudoTerminalNumber(strangers.back()->slavePath()) < PseudoTerminalNumber(lost));
+}
+
 struct OpenFailure {
   const char* name;
   const char* device;

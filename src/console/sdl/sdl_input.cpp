@@ -168,8 +168,16 @@ void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
     if (now >= deadline) return;
     const Clock::time_point wakeUp =
         std::min({deadline, sdl::NextPresentDue(), now + kLongestWait});
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, MillisecondsUntil(wakeUp, now)) == 1) HandleEvent(event);
+    // Not SDL_WaitEventTimeout: while the main thread waits in it, every event
+    // SDL queues (the Esc itself) makes SDL send a wake-up to the window over a
+    // second X connection. The server may take that request after the window's
+    // destruction on the first connection (at Esc, under load), and its BadWindow
+    // error ends the process through Xlib's default handler with exit code 1.
+    if (sdl::WaitForDisplayOrWake(wakeUp - now) == sdl::WaitEnd::DisplayEvents) {
+      lastDisplayLook = {};  // events came: take them at once
+    } else {
+      lastDisplayLook = Clock::now();  // the wait itself looked at the display
+    }
   }
 }
 

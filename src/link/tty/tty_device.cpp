@@ -4,10 +4,13 @@
 #include "link/tty/tty_device.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,7 +49,8 @@ struct TtyDevice {
   LineSettings line;
   // Ours from open to close, so that a write of the main flow can never reach
   // a file that reused the number: while the device is gone it refers to
-  // /dev/null opened read-only, on which every write fails.
+  // /dev/null opened read-only, or to the hung-up pseudo-terminal, on which
+  // every write fails.
   std::atomic<int> fd{-1};
   std::atomic<bool> connected{false};
   std::atomic<bool> stopping{false};
@@ -82,10 +86,26 @@ bool DeliverWhenLetThrough(const LineByte& byte) {
   }
 }
 
-// The device failed: report it once and let go of it.
+// The slave side of a pseudo-terminal (/dev/pts/N).
+bool IsPseudoTerminal(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const unsigned int number = major(status.st_rdev);
+  return number >= UNIX98_PTY_SLAVE_MAJOR &&
+         number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
+// The device failed: report it once and let go of it. A pseudo-terminal whose
+// master closed never comes back, and the kernel gives its number to the next
+// one opened, anyone's: a reopen through its name would take up a stranger's
+// terminal and read its input away. So a pseudo-terminal is kept, hung up,
+// until a reopen succeeds (through a link that names a new one); any other
+// device is let go at once, so that it can come back under its own name (a USB
+// adapter plugged in again).
 void LoseDevice() {
   device.connected = false;
   ReportSerialDeviceLost();
+  if (IsPseudoTerminal(device.fd)) return;
   const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (placeholder >= 0) {
     dup3(placeholder, device.fd, O_CLOEXEC);  // closes the failed device

@@ -6,7 +6,9 @@
 // the device fails while open (a hang-up or an I/O error: a USB adapter pulled
 // out, a pseudo-terminal whose master closed), the port is told once, and the
 // thread tries the same path with the same line every REOPEN_INTERVAL_MS,
-// sleeping in between, until the device is back.
+// sleeping in between, until the device is back. A pseudo-terminal that failed
+// is held until then, so that its number goes to no other terminal that the
+// path would then name.
 #pragma once
 
 #include <cstdint>
