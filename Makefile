@@ -1,58 +1,62 @@
-# The commands a user runs; everything below configures with CMake into build/.
+# The commands a user runs. Each build is configured once from a preset of
+# CMakePresets.json (dev: build/, release: build/release, asan: build/asan,
+# tsan: build/tsan, fuzz: build/fuzz), and only when it has no CMake cache yet:
+# a build/ that someone configured by hand (cmake -S . -B build) is used as it is.
 #   make demo   build and start the program, with the instrument simulator on a
 #               pseudo-terminal as its serial device
-#   make test   build and run every test: plain, address+undefined, thread sanitizer, fuzz
+#   make test   build and run every test: plain, release (g++, as packaged),
+#               address+undefined with the fuzz targets, thread sanitizer
+#   make stress-test  the tty and e2e tests STRESS_ROUNDS times each, plain and
+#               address+undefined, while stress-ng keeps every core busy
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
 #   make bench  build and run the benchmarks (all but the long soak)
 #   make soak   the compressed soak: 10 minutes with the simulator unpaced
 #   make package  build the Debian package, build/spectro_<version>_<arch>.deb
 
-BUILD        := build
-JOBS         := $(shell nproc 2>/dev/null || echo 2)
-GENERATOR    := -G Ninja
-FUZZ_SECONDS ?= 600
-CTEST        := ctest --output-on-failure -j $(JOBS) -LE soak
+BUILD         := build
+JOBS          := $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS  ?= 600
+STRESS_ROUNDS ?= 10
 
-.PHONY: all deps build demo test test-plain test-asan test-tsan fuzz bench soak package format clean
+.PHONY: all deps build demo test test-plain test-release test-asan test-tsan \
+        build-release build-asan build-tsan stress-test fuzz bench soak package format clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured from its preset when there is no cache yet.
+.PRECIOUS: $(BUILD)/%/CMakeCache.txt
+$(BUILD)/CMakeCache.txt: | deps
+	cmake --preset dev
+$(BUILD)/%/CMakeCache.txt: | deps
+	cmake --preset $*
 
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build --preset dev -j $(JOBS)
+
+build-release build-asan build-tsan: build-%: deps $(BUILD)/%/CMakeCache.txt
+	cmake --build --preset $* -j $(JOBS)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
 
-test: deps test-plain test-asan test-tsan
+test: deps test-plain test-release test-asan test-tsan
 
 test-plain: build
-	cd $(BUILD) && $(CTEST)
+	ctest --preset dev -j $(JOBS)
 
-test-asan: deps
-	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_COMPILER=clang++ -DSPECTRO_SANITIZE="address;undefined" -DSPECTRO_FUZZ=ON
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp $(CTEST)
+test-release test-asan test-tsan: test-%: build-%
+	ctest --preset $* -j $(JOBS)
 
-test-tsan: deps
-	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DSPECTRO_SANITIZE=thread
-	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 $(CTEST)
+stress-test: build build-asan
+	scripts/stress-test.sh $(STRESS_ROUNDS) $(JOBS) dev asan
 
-fuzz: deps
-	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_COMPILER=clang++ -DSPECTRO_SANITIZE="address;undefined" -DSPECTRO_FUZZ=ON \
-	  -DSPECTRO_FUZZ_SECONDS=$(FUZZ_SECONDS)
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ctest --output-on-failure -L fuzz
-	cmake -S . -B $(BUILD)/asan -DSPECTRO_FUZZ_SECONDS=20 > /dev/null
+fuzz: deps $(BUILD)/fuzz/CMakeCache.txt
+	cmake -S . -B $(BUILD)/fuzz -DSPECTRO_FUZZ_SECONDS=$(FUZZ_SECONDS) > /dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do \
@@ -61,10 +65,10 @@ bench: build
 	done
 
 soak: build
-	cd $(BUILD) && ctest --verbose -L soak
+	ctest --test-dir $(BUILD) --verbose -L soak
 
 package: build
-	cmake --build $(BUILD) --target package
+	cmake --build --preset dev --target package
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -38,12 +38,17 @@ void StartReadout() {
 
 }  // namespace
 
+// A start is ready for the answer before the command goes out: the instrument
+// may answer before the main flow takes its next step (a busy machine can hold
+// it longer than a byte takes), and a byte that came before readoutMode would be
+// lost, the words after it shifted and the terminator never seen.
 void ToggleReadout() {
-  SendByte(CMD_READ_MEMORY);
   if (readoutMode) {
+    SendByte(CMD_READ_MEMORY);
     StopReadout();
   } else {
     StartReadout();
+    SendByte(CMD_READ_MEMORY);
   }
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: built with CPack from this build tree, unpacked with
 # dpkg-deb -x into a scratch root (never installed into the system), its files
-# checked, and its programs run from there. No program is ever left to open
-# its default serial device: every run names SPECTRO_DEVICE, a pseudo-terminal
-# of the installed simulator or a path that does not exist.
+# checked, lintian run on it, and its programs run from there. No program is
+# ever left to open its default serial device: every run names SPECTRO_DEVICE,
+# a pseudo-terminal of the installed simulator or a path that does not exist.
 #
 # usage: package_test.sh CPACK BUILD_DIR SCRATCH_PARENT VERSION WITH_TOOL
 #   WITH_TOOL is 1 when the build has spectro_tool, else 0.
@@ -19,7 +19,8 @@ scratch_parent=$3
 version=$4
 with_tool=$5
 
-for tool in dpkg dpkg-deb desktop-file-validate man xmllint readelf od timeout; do
+for tool in dpkg dpkg-deb dpkg-parsechangelog lintian desktop-file-validate man xmllint readelf od \
+  timeout; do
   if ! command -v "$tool" > /dev/null; then
     echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -93,6 +94,7 @@ expected=(
   ./usr/share/man/man1/instrument_sim.1.gz
   ./usr/share/man/man1/spectro_com1.1.gz
   ./usr/share/man/man1/spectro_com2.1.gz
+  ./usr/share/doc/spectro/changelog.gz
   ./usr/share/doc/spectro/copyright
 )
 programs=(spectro_com2 spectro_com1 instrument_sim)
@@ -123,6 +125,21 @@ done < "$scratch/contents"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+
+# ---- lintian: Debian's own checks of a package, without an error ----
+# Run as root it notes that it should not be; that note is not a finding.
+lintian_rc=0
+lintian --fail-on error --no-tag-display-limit "$deb" > "$scratch/lintian.out" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges is not recommended!$' "$scratch/lintian.out" || true
+[ "$lintian_rc" -eq 0 ] || fail "lintian found errors (exit code $lintian_rc)"
+
+# ---- changelog: Debian's format, its newest entry this version ----
+changelog="$root/usr/share/doc/spectro/changelog.gz"
+if [ -f "$changelog" ]; then
+  zcat "$changelog" > "$scratch/changelog"
+  logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1) || true
+  [ "$logged" = "$version" ] || fail "the changelog's newest entry is '$logged', not $version"
+fi
 
 # ---- programs: released binaries, found through the system's libraries ----
 for program in "${programs[@]}"; do

@@ -77,6 +77,17 @@ TEST_F(ReadoutTest, CompleteTransferKeepsTheInstrumentsExposure) {
   EXPECT_EQ(CommandsSent(), 1u);
 }
 
+// On a busy machine the instrument's answer can come before the program's next
+// step after the command: every byte of it counts, the first ones too.
+TEST_F(ReadoutTest, AnswerThatComesAtOnceIsReadWhole) {
+  ScheduleExtendedKey(1000, SCAN_F8);
+  headless::ScheduleSerialAnswer(CMD_READ_MEMORY, Answer(StoredSpectrum()));
+  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  ExpectSpectrum(StoredSpectrum());
+  EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
+  EXPECT_FALSE(acquiring.load());
+}
+
 // A target left from an earlier measurement must not end a read-out.
 TEST_F(ReadoutTest, LeftoverTargetDoesNotStopIt) {
   ScheduleExtendedKey(1000, SCAN_F3);

@@ -31,6 +31,8 @@ struct SerialScript {
   std::size_t writes = 0;
   bool lost = false;  // the device is gone: nothing arrives, no write succeeds
   LineSettings line;
+  std::optional<std::uint8_t> answered;  // the command ScheduleSerialAnswer waits for
+  std::vector<std::uint8_t> answer;
 };
 
 SerialScript script;
@@ -69,6 +71,11 @@ void ScheduleSerialBytes(Millis atMs, std::span<const std::uint8_t> bytes, Milli
     ScheduleSerialByte(atMs, b, lineStatus);
     atMs += spacingMs;
   }
+}
+
+void ScheduleSerialAnswer(std::uint8_t command, std::span<const std::uint8_t> bytes) {
+  script.answered = command;
+  script.answer.assign(bytes.begin(), bytes.end());
 }
 
 void ScheduleSerialLoss(Millis atMs) {
@@ -117,6 +124,15 @@ bool WriteSerialDevice(std::uint8_t value) {
     return false;
   }
   script.sent.push_back({headless::NowMs(), value, drawCounts.Total()});
+  if (script.answered == value) {
+    // Ahead of everything scheduled: it arrives now.
+    const headless::Millis now = headless::NowMs();
+    for (auto b = script.answer.rbegin(); b != script.answer.rend(); ++b)
+      script.incoming.push_front({now, LSR_CLEAN_BYTE, *b});
+    script.answered.reset();
+    script.answer.clear();
+    headless::DeliverDue(now);
+  }
   return true;
 }
 

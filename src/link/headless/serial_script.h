@@ -44,6 +44,11 @@ void ScheduleSerialByte(Millis atMs, std::uint8_t data, std::uint8_t lineStatus 
 void ScheduleSerialBytes(Millis atMs, std::span<const std::uint8_t> bytes, Millis spacingMs,
                          std::uint8_t lineStatus = LSR_CLEAN_BYTE);
 
+// The next time the program writes `command`, `bytes` arrive at once, before
+// the write returns: an instrument that answers sooner than the program takes
+// its next step, as it may on a busy machine.
+void ScheduleSerialAnswer(std::uint8_t command, std::span<const std::uint8_t> bytes);
+
 // The device is lost at `atMs` (as a USB adapter pulled out): it reports the
 // loss to the port, bytes scheduled while it is gone never arrive, and writes
 // fail. ScheduleSerialReturn brings it back. Both keep their place among the
