@@ -82,7 +82,7 @@ TEST_F(ReadoutTest, CompleteTransferKeepsTheInstrumentsExposure) {
 TEST_F(ReadoutTest, AnswerThatComesAtOnceIsReadWhole) {
   ScheduleExtendedKey(1000, SCAN_F8);
   headless::ScheduleSerialAnswer(CMD_READ_MEMORY, Answer(StoredSpectrum()));
-  EXPECT_EQ(RunLoadedProgram(), kStoppedByScript);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
   EXPECT_EQ(messageLine.caption, ShortString("RS-reading done"));
   EXPECT_FALSE(acquiring.load());
