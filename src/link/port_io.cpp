@@ -1,5 +1,4 @@
 #include "link/port_io.h"
-#include "link/port_io_test_hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +7,7 @@
 #include "core/acquisition_state.h"
 #include "core/instrumentation.h"
 #include "link/port_constants.h"
+#include "link/port_io_test_hooks.h"
 #include "link/serial_device.h"
 #include "link/uart_registers.h"
 

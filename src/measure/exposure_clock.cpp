@@ -22,8 +22,7 @@ bool CatchUpExposure() {
   if (!acquiring || readoutMode) return false;
   const std::uint64_t elapsed = (MonotonicMilliseconds() - exposureClockStartMs) / kMillisPerSecond;
   if (exposureSecondsCounted >= elapsed) return false;
-  while (exposureSecondsCounted < elapsed) {
-    ++exposureSecondsCounted;
+  for (std::uint64_t second = exposureSecondsCounted; second < elapsed; ++second) {
     if (AddExposureSecond() == MAX_COUNT) break;  // the word is full
   }
   exposureSecondsCounted = elapsed;

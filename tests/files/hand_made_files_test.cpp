@@ -12,12 +12,6 @@
 namespace spectro::test {
 namespace {
 
-SpectrumWords AllFull() {
-  SpectrumWords words{};
-  words.fill(MAX_COUNT);
-  return words;
-}
-
 SpectrumWords UpToCtrlZ() {
   SpectrumWords words{};
   words[0] = 600;
@@ -39,8 +33,7 @@ TEST_P(HandMadeFileTest, LoadsAsTheFileSays) {
   const HandMadeCase& c = GetParam();
   const std::string extension = std::filesystem::path(c.file).extension().string();
   WriteBytes("DATA" + extension, ReadBytes(HandMadeFile(c.file)));
-  SpectrumWords before{};
-  before.fill(3);
+  const SpectrumWords before = FilledSpectrum(3);
   WriteSharedSpectrum(before);
   Operate(extension == ".SPC" ? SCAN_F4 : SCAN_F6, "DATA");
   if (c.loads) {
@@ -57,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HandMadeCase{"LfLineEnds", "lf.dat", true, HandMadeSpectrum()},
                       HandMadeCase{"CrLineEnds", "cr.dat", true, HandMadeSpectrum()},
                       HandMadeCase{"CtrlZEndsTheFile", "ctrl_z.dat", true, UpToCtrlZ()},
-                      HandMadeCase{"HexFFFF", "hex_ffff.dat", true, AllFull()},
+                      HandMadeCase{"HexFFFF", "hex_ffff.dat", true, FilledSpectrum(MAX_COUNT)},
                       HandMadeCase{"SpcOneByteShort", "short_513.SPC", false, {}},
                       HandMadeCase{"SpcOneByteLonger", "long_515.SPC", true, HandMadeSpectrum()}),
     CaseName());

@@ -52,6 +52,12 @@ std::string DatFileText(const SpectrumWords& words) {
   return text;
 }
 
+SpectrumWords FilledSpectrum(std::uint16_t value) {
+  SpectrumWords words{};
+  words.fill(value);
+  return words;
+}
+
 fs::path HandMadeFile(std::string_view name) { return fs::path(SPECTRO_TEST_DATA_DIR) / name; }
 
 SpectrumWords HandMadeSpectrum() {

@@ -24,6 +24,9 @@ std::string SpcFileBytes(const SpectrumWords& words);
 // The 257 lines of a ".dat" file: each word in decimal and CR LF.
 std::string DatFileText(const SpectrumWords& words);
 
+// Every word `value`, the exposure included.
+SpectrumWords FilledSpectrum(std::uint16_t value);
+
 // A file of tests/data, the spectrum files made by hand (tests/data/README.md).
 std::filesystem::path HandMadeFile(std::string_view name);
 // "The spectrum" of those files: exposure 600 s, 100 x c counts in channel c.

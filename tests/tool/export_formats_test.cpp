@@ -151,12 +151,6 @@ TEST_P(ProgramFormatRoundTrip, SpcToDatToSpcKeepsEveryWord) {
   EXPECT_EQ(ReadDat(dat), words);
 }
 
-SpectrumWords Filled(std::uint16_t value) {
-  SpectrumWords words{};
-  words.fill(value);
-  return words;
-}
-
 SpectrumWords Counting() {
   SpectrumWords words{};
   for (std::size_t i = 0; i < words.size(); ++i)
@@ -166,8 +160,8 @@ SpectrumWords Counting() {
 
 INSTANTIATE_TEST_SUITE_P(Spectra, ProgramFormatRoundTrip,
                          ::testing::Values(RoundTripCase{"Fixture", FixtureSpectrum()},
-                                           RoundTripCase{"Empty", Filled(0)},
-                                           RoundTripCase{"AllFull", Filled(65535)},
+                                           RoundTripCase{"Empty", FilledSpectrum(0)},
+                                           RoundTripCase{"AllFull", FilledSpectrum(65535)},
                                            RoundTripCase{"EveryByteValue", Counting()}),
                          CaseName());
 

@@ -45,17 +45,11 @@ SpectrumWords With(std::size_t channel, std::uint16_t count) {
   return words;
 }
 
-SpectrumWords Everywhere(std::uint16_t count) {
-  SpectrumWords words{};
-  words.fill(count);
-  return words;
-}
-
 std::vector<SpectrumCase> Spectra() {
   return {{"AllZeros", SpectrumWords{}},
           {"OneInChannel1", With(1, 1)},
           {"OneInChannel256", With(256, 1)},
-          {"Full", Everywhere(65535)},
+          {"Full", FilledSpectrum(65535)},
           {"Fixture", FixtureSpectrum()}};
 }
 

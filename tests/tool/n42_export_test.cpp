@@ -185,12 +185,6 @@ TEST_P(N42Output, PassesEveryCheck) {
       << text;
 }
 
-SpectrumWords Full() {
-  SpectrumWords words{};
-  words.fill(65535);
-  return words;
-}
-
 SpectrumWords OneSecond() {
   SpectrumWords words{};
   words[0] = 1;
@@ -201,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     Spectra, N42Output,
     ::testing::Values(ValidCase{"Fixture", FixtureSpectrum(), Details("RUN1.SPC", 1767347400)},
                       ValidCase{"EmptyOfOneSecond", OneSecond(), Details("EMPTY.SPC", 0)},
-                      ValidCase{"AllFull", Full(), Details("full.dat", 4102444800)},
+                      ValidCase{"AllFull", FilledSpectrum(65535), Details("full.dat", 4102444800)},
                       ValidCase{"Calibrated", FixtureSpectrum(),
                                 Details("RUN1.SPC", 0, Calibration(-12.5, 2.75, 0.0015))},
                       ValidCase{"CalibratedWithTinyTerms", FixtureSpectrum(),

@@ -22,6 +22,7 @@ SpectrumWords FixtureSpectrum();
 
 using spectro::test::DatFileText;
 using spectro::test::DirectoryEntries;
+using spectro::test::FilledSpectrum;
 using spectro::test::ReadBytes;
 using spectro::test::SpcFileBytes;
 using spectro::test::WriteBytes;

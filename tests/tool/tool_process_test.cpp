@@ -40,12 +40,6 @@ std::vector<std::string> Snapshot(const fs::path& root) {
   return entries;
 }
 
-SpectrumWords FilledSpectrum(std::uint16_t value) {
-  SpectrumWords words{};
-  words.fill(value);
-  return words;
-}
-
 class ToolProcess : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -157,6 +157,22 @@ int MillisecondsUntil(Clock::time_point wakeUp, Clock::time_point now) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wakeUp - now).count());
 }
 
+// Waits up to `timeout` on the display connection itself, never in
+// SDL_WaitEventTimeout: while the main thread waits in that, every event SDL
+// queues (the Esc itself) makes SDL send a wake-up to the window over a second
+// X connection. The server may take that request after the window's
+// destruction on the first connection (at Esc, under load), and its BadWindow
+// error ends the process through Xlib's default handler with exit code 1.
+// True when the display sent events.
+bool WaitForDisplay(Clock::duration timeout) {
+  if (sdl::WaitForDisplayOrWake(timeout) == sdl::WaitEnd::DisplayEvents) {
+    lastDisplayLook = {};  // events came: take them at once
+    return true;
+  }
+  lastDisplayLook = Clock::now();  // the wait itself looked at the display
+  return false;
+}
+
 // Handles the window's events until `deadline`, or until a key is queued when
 // `untilKey`, presenting each change when it is due.
 void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
@@ -168,16 +184,7 @@ void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
     if (now >= deadline) return;
     const Clock::time_point wakeUp =
         std::min({deadline, sdl::NextPresentDue(), now + kLongestWait});
-    // Not SDL_WaitEventTimeout: while the main thread waits in it, every event
-    // SDL queues (the Esc itself) makes SDL send a wake-up to the window over a
-    // second X connection. The server may take that request after the window's
-    // destruction on the first connection (at Esc, under load), and its BadWindow
-    // error ends the process through Xlib's default handler with exit code 1.
-    if (sdl::WaitForDisplayOrWake(wakeUp - now) == sdl::WaitEnd::DisplayEvents) {
-      lastDisplayLook = {};  // events came: take them at once
-    } else {
-      lastDisplayLook = Clock::now();  // the wait itself looked at the display
-    }
+    WaitForDisplay(wakeUp - now);
   }
 }
 
@@ -211,14 +218,7 @@ bool KeyWaiting() {
   // Nothing lately: wait a little for a key, a byte or the frame.
   const Clock::time_point wakeUp = std::min(now + kQuietPollWait, sdl::NextPresentDue());
   waitingForNews = true;
-  if (busyPolls == 0 && wakeUp > now) {
-    if (sdl::WaitForDisplayOrWake(wakeUp - now) == sdl::WaitEnd::DisplayEvents) {
-      lastDisplayLook = {};  // events came: take them at once
-      HandlePendingEvents();
-    } else {
-      lastDisplayLook = Clock::now();  // the wait itself looked at the display
-    }
-  }
+  if (busyPolls == 0 && wakeUp > now && WaitForDisplay(wakeUp - now)) HandlePendingEvents();
   waitingForNews = false;
   sdl::AnswerQuitRequest();
   sdl::PresentIfDue(Clock::now());

@@ -1,9 +1,9 @@
 #include "link/headless/serial_script.h"
 
 #include <cstdio>
-
 #include <deque>
 #include <optional>
+
 #include "console/framebuffer.h"
 #include "core/instrumentation.h"
 
