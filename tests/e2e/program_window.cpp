@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "console/framebuffer.h"
+#include "console/headless/headless_console.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 
@@ -94,6 +95,12 @@ bool ProgramWindow::WaitForText(const Panel& panel, const ShortString& text,
                        timeout);
 }
 
+bool ProgramWindow::WaitForError(const Panel& panel, const ShortString& text,
+                                 std::chrono::milliseconds timeout) {
+  return WaitForScreen(
+      [&](const RgbImage& picture) { return PanelShowsError(picture, panel, text); }, timeout);
+}
+
 std::optional<SpectrumWords> ProgramWindow::SaveSpectrum(const std::string& name) {
   Keys({"F5"});
   Type(name);
@@ -119,15 +126,19 @@ std::optional<int> ProgramWindow::LoseDisplay() {
   return WaitExit(program_, E2E_PATIENCE);
 }
 
-bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text) {
-  // Draw the text as the program would, in a framebuffer of our own.
+namespace {
+
+// Whether `picture` shows, in `panel`, what `draw` draws on a copy of it in a
+// framebuffer of our own, as the program would.
+bool PanelShowsDrawn(const RgbImage& picture, const Panel& panel,
+                     const std::function<void(Panel&)>& draw) {
   const Framebuffer saved = framebuffer;
   Panel copy = panel;
   copy.caption = ShortString();
   SetTextAlign(HorizontalAlign::Centre, VerticalAlign::Centre);
   const FillPattern savedPattern = solidPattern;
   solidPattern = SOLID_FILL;
-  ShowText(text, copy);
+  draw(copy);
   solidPattern = savedPattern;
   const RgbImage expected = FramebufferImage(framebuffer);
   framebuffer = saved;
@@ -140,6 +151,19 @@ bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& 
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text) {
+  return PanelShowsDrawn(picture, panel, [&](Panel& copy) { ShowText(text, copy); });
+}
+
+bool PanelShowsError(const RgbImage& picture, const Panel& panel, const ShortString& text) {
+  return PanelShowsDrawn(picture, panel, [&](Panel& copy) {
+    const headless::FrozenTime frozen;  // ShowError's beep takes no time here
+    ShowError(text, copy);
+  });
 }
 
 }  // namespace spectro::test

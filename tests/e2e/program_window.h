@@ -47,6 +47,9 @@ class ProgramWindow {
   // Waits until the screen shows `text` in `panel` as ShowText draws it.
   bool WaitForText(const Panel& panel, const ShortString& text,
                    std::chrono::milliseconds timeout = E2E_PATIENCE);
+  // Waits until the screen shows the error `text` in `panel` as ShowError draws it.
+  bool WaitForError(const Panel& panel, const ShortString& text,
+                    std::chrono::milliseconds timeout = E2E_PATIENCE);
   // F5 with `name` and Enter, then the saved file's words; nothing when the
   // program did not report it saved, or the file is not a spectrum.
   std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
@@ -70,5 +73,7 @@ class ProgramWindow {
 // Whether `picture` shows `text` in `panel` exactly as ShowText draws it there,
 // in the panel's own colours.
 bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text);
+// The same for an error, white on red as ShowError draws it.
+bool PanelShowsError(const RgbImage& picture, const Panel& panel, const ShortString& text);
 
 }  // namespace spectro::test
