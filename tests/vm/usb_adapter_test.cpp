@@ -149,5 +149,53 @@ TEST_F(UsbAdapterTest, OldDescriptorHeldTheAdapterComesBackAsTtyUsb1AndIsNotTake
   EXPECT_EQ(window.End(), EXIT_AFTER_SHUTDOWN);
 }
 
+// The cure: a name of the adapter's own, which udev points at whatever number
+// the adapter gets (the README's rule). The test plays udev's part with the
+// link: the program, told the link, takes the adapter up as ttyUSB1, and every
+// event before and after is counted once.
+TEST_F(UsbAdapterTest, ThroughANameOfItsOwnTheAdapterIsTakenUpUnderItsNewNumber) {
+  const std::string histogram = files_.File("histogram");
+  HostSim sim(VM_USB, {"--hold", "--batches", "--rate", "100", "--events", std::to_string(kBatch),
+                       "--histogram", histogram});
+  ASSERT_TRUE(Appears(kUsb0));
+  const std::string link = "/dev/spectrometer";
+  const auto pointLink = [&](const char* device) {
+    const std::string fresh = link + ".new";
+    fs::remove(fresh);
+    fs::create_symlink(fs::path(device).filename(), fresh);
+    fs::rename(fresh, link);
+  };
+  pointLink(kUsb0);
+  ProgramWindow window({"SPECTRO_DEVICE=" + link});
+  StartAndRelease(window, sim, kBatch);
+  const auto first = ReadHistogram(histogram);
+  ASSERT_TRUE(first.has_value());
+  auto stranger = std::make_unique<DeviceProbe>(kUsb0);
+  ASSERT_GE(stranger->fd(), 0);
+
+  Unplug();
+  ASSERT_TRUE(Vanishes(kUsb0));
+  ASSERT_TRUE(window.WaitForError(messageLine, "Data receiving error", VM_PATIENCE));
+  PlugIn();
+  ASSERT_TRUE(Appears(kUsb1));
+  pointLink(kUsb1);
+  ASSERT_TRUE(WaitFor([&] { return HoldsOpen(window.program().pid, kUsb1); }, VM_PATIENCE))
+      << "taken up under its new number";
+
+  sim.Signal("USR1");
+  ExpectBatchCounted(window, sim, kBatch, 2, 2 * kBatch);
+  const auto second = ReadHistogram(histogram);
+  ASSERT_TRUE(second.has_value());
+  window.Keys({"F3"});
+  ASSERT_TRUE(window.WaitForText(measButton, measButton.caption, VM_PATIENCE));
+  const auto saved = window.SaveSpectrum("NEWNAME");
+  ASSERT_TRUE(saved.has_value());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    ASSERT_EQ((*saved)[c], (*first)[c] + (*second)[c]) << "channel " << c;
+  EXPECT_EQ(window.End(), EXIT_AFTER_SHUTDOWN);
+  stranger.reset();
+  fs::remove(link);
+}
+
 }  // namespace
 }  // namespace spectro::test
