@@ -77,7 +77,7 @@ for d in tmp run dev/shm var/lib/xkb; do mount -t tmpfs -o mode=1777 tmpfs /root
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
 mount -t 9p -o trans=virtio,version=9p2000.L lane "/root$share" || poweroff -f
-echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
+echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s" | tee "/root$share/booted"
 chroot /root /usr/bin/env -i HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin \
   SPECTRO_VM_SHARE="$share" /bin/sh "$share/command" > "/root$share/output" 2>&1
 echo $? > "/root$share/exit-code.new"
@@ -389,6 +389,8 @@ def main():
     parser.add_argument("--work", required=True, help="work directory (in the build directory)")
     parser.add_argument("--sim", required=True, help="the instrument simulator")
     parser.add_argument("--timeout", type=float, default=900, help="seconds for the whole run")
+    parser.add_argument("--boot-timeout", type=float, default=180,
+                        help="seconds for the guest to reach its command")
     parser.add_argument("--smp", type=int, default=2)
     parser.add_argument("--memory", default="1536")
     parser.add_argument("command", nargs=argparse.REMAINDER)
@@ -466,6 +468,10 @@ def main():
                 break
             if time.monotonic() > deadline:
                 log("the guest took longer than %d s" % options.timeout)
+                break
+            if (time.monotonic() > started + options.boot_timeout
+                    and not os.path.exists(os.path.join(share, "booted"))):
+                log("the guest did not boot within %d s" % options.boot_timeout)
                 break
             time.sleep(POLL_INTERVAL)
     finally:
