@@ -119,6 +119,8 @@ TEST_P(DefaultPortTest, OnTheRealUartEverythingArrivesAndDtrStaysOn) {
     window.Keys({"Return"});
     EXPECT_TRUE(sim.WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", VM_PATIENCE)) << sim.Output();
     EXPECT_TRUE(window.WaitForText(messageLine, "Sens =  1.50 10-4 m3/Bq/s", VM_PATIENCE));
+    EXPECT_EQ(sim.CountLines("CMD_READ_MEMORY start"), 1u);
+    EXPECT_EQ(sim.Output().find("unknown command"), std::string::npos) << sim.Output();
     received += static_cast<long>(2 * (SPECTRUM_WORDS + 1));  // the words, the terminator
     transmitted += 3;                                         // 0x37, then 0xF5 and 90
   }
