@@ -5,8 +5,6 @@
 # null-modem cable to ttyS0, which plays the far end. Usage: guest_lane.sh BUILD
 set -u
 build=$1
-# Scratch files in the share: the host's simulator reads and writes them there.
-export TMPDIR="$SPECTRO_VM_SHARE/tmp"
 
 requests=0
 # A request to the runner on the host; fails when it is refused or not answered.

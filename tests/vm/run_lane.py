@@ -54,7 +54,8 @@ POLL_INTERVAL = 0.02
 # PID 1 of the guest: modules, the host's root read-only with fresh /dev, /tmp,
 # /run and /dev/shm over it, the share at the same path as on the host (so
 # that file names mean the same on both sides), then the command in a chroot,
-# its output into the share.
+# its output into the share. Its temporary files go into the share as well, so
+# that the host's simulator reads and writes them under the same names.
 INIT = r"""#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -79,7 +80,7 @@ mount -t sysfs sys /root/sys
 mount -t 9p -o trans=virtio,version=9p2000.L lane "/root$share" || poweroff -f
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s" | tee "/root$share/booted"
 chroot /root /usr/bin/env -i HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  SPECTRO_VM_SHARE="$share" /bin/sh "$share/command" > "/root$share/output" 2>&1
+  SPECTRO_VM_SHARE="$share" TMPDIR="$share/tmp" /bin/sh "$share/command" > "/root$share/output" 2>&1
 echo $? > "/root$share/exit-code.new"
 mv "/root$share/exit-code.new" "/root$share/exit-code"
 sync
