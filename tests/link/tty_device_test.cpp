@@ -4,6 +4,7 @@
 // that cannot be opened, is held by another program or goes away. In the
 // virtual machine the same tests run on a real serial device (TestLine).
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -48,6 +49,13 @@ void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 int Waiting(int fd) {
   int count = 0;
   return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// Bytes the driver has received on the device so far, or -1 where it keeps
+// no count (a pseudo-terminal).
+long long DriverReceived(int fd) {
+  serial_icounter_struct counters{};
+  return ioctl(fd, TIOCGICOUNT, &counters) == 0 ? counters.rx : -1;
 }
 
 class TtyDeviceTest : public TtyTest {
@@ -222,9 +230,17 @@ TEST_F(TtyDeviceTest, BytesWaitWhileMaskedAndNoneIsDropped) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 200; ++i)
     bytes.push_back(static_cast<std::uint8_t>(i));
+  const long long before = DriverReceived(own);
   WriteAll(line_->farEnd(), bytes);
-  // The reader has taken them from the kernel and waits at the closed gate.
-  ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 0; }, seconds(10)));
+  if (before < 0) {
+    // A pseudo-terminal hands them over at once: the reader has taken them
+    // from the kernel and waits at the closed gate.
+    ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 0; }, seconds(10)));
+  } else {
+    // A real line brings them in pieces: all have reached the driver, some
+    // taken by the reader, which waits at the gate, the rest in the kernel.
+    ASSERT_TRUE(WaitFor([&] { return DriverReceived(own) >= before + 200; }, seconds(10)));
+  }
   EXPECT_EQ(bytesDelivered.load(), 0u);
   PortWrite(0x21, 0xB0);
   ASSERT_TRUE(WaitFor([] { return bytesDelivered.load() == 200; }, seconds(10)));
