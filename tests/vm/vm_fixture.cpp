@@ -11,10 +11,10 @@
 
 namespace spectro::test {
 
-// The programs run on their default devices here, which on any other machine
-// would be its own serial ports (its console, for one): only in the guest.
 namespace {
 
+// The programs run on their default devices here, which on any other machine
+// would be its own serial ports (its console, for one): only in the guest.
 bool InTheVirtualMachine() {
   std::ifstream in("/proc/cmdline");
   std::string line;
