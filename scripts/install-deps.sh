@@ -10,6 +10,7 @@ packages=(
   dpkg-dev file desktop-file-utils man-db libxml2-utils lintian  # the .deb and its test
   libxml2-dev  # the tests of spectro_tool's N42 files
   stress-ng    # make stress-test: every core busy while the tests run
+  qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)
 )
 
 missing=()

@@ -1,6 +1,6 @@
-// The real program in its window under a private X server, connected to the
-// instrument simulator over a pseudo-terminal, played with xdotool and watched
-// through PrintScreen pictures. Real time: every wait is for a condition.
+// The real program in its window (program_window.h), connected to the
+// instrument simulator over a pseudo-terminal. Real time: every wait is for a
+// condition.
 #pragma once
 
 #include <chrono>
@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/short_string.h"
-#include "measure/spectrum_format.h"
-#include "screen/panel.h"
-#include "support/png_image.h"
-#include "support/scratch_directory.h"
+#include "e2e/program_window.h"
 #include "support/sim_process.h"
-#include "support/x_server.h"
 
 namespace spectro::test {
-
-inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
 class LiveSession {
  public:
@@ -33,44 +26,33 @@ class LiveSession {
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
 
-  // xdotool key names, one after the other ("F3", "Return", "Escape").
-  void Keys(const std::vector<std::string>& keys);
-  // Characters, typed a few a second as an operator would.
-  void Type(const std::string& text);
-
-  // A PrintScreen picture of the screen as it is now.
-  std::optional<RgbImage> Screenshot();
-  // Waits until a picture of the screen passes `test`.
+  void Keys(const std::vector<std::string>& keys) { window_.Keys(keys); }
+  void Type(const std::string& text) { window_.Type(text); }
+  std::optional<RgbImage> Screenshot() { return window_.Screenshot(); }
   bool WaitForScreen(const std::function<bool(const RgbImage&)>& test,
-                     std::chrono::milliseconds timeout = E2E_PATIENCE);
-  // Waits until the screen shows `text` in `panel` as ShowText draws it.
+                     std::chrono::milliseconds timeout = E2E_PATIENCE) {
+    return window_.WaitForScreen(test, timeout);
+  }
   bool WaitForText(const Panel& panel, const ShortString& text,
-                   std::chrono::milliseconds timeout = E2E_PATIENCE);
-  // F5 with `name` and Enter, then the saved file's words; nothing when the
-  // program did not report it saved, or the file is not a spectrum.
-  std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
-  // The program's exit code after Esc.
-  std::optional<int> End();
-  // The X server ends under the program; its exit code after that.
-  std::optional<int> LoseDisplay();
-  // The recovery file the program keeps in the session's state directory.
-  std::string RecoveryFile() const { return dir_ + "/state/spectro/last.SPC"; }
+                   std::chrono::milliseconds timeout = E2E_PATIENCE) {
+    return window_.WaitForText(panel, text, timeout);
+  }
+  std::optional<SpectrumWords> SaveSpectrum(const std::string& name) {
+    return window_.SaveSpectrum(name);
+  }
+  std::optional<int> End() { return window_.End(); }
+  std::optional<int> LoseDisplay() { return window_.LoseDisplay(); }
+  std::string RecoveryFile() const { return window_.RecoveryFile(); }
 
   SimProcess& sim() { return sim_; }
-  ChildProcess& program() { return program_; }
-  const std::string& directory() const { return dir_; }
+  ChildProcess& program() { return window_.program(); }
+  const std::string& directory() const { return window_.directory(); }
 
  private:
-  XServer x_;
+  static std::vector<std::string> WithDevice(std::vector<std::string> env,
+                                             const std::string& device);
   SimProcess sim_;
-  ScratchDirectory scratch_{"e2e"};
-  std::string dir_ = scratch_.path().string();
-  ChildProcess program_;
-  int pictures_ = 0;
+  ProgramWindow window_;
 };
-
-// Whether `picture` shows `text` in `panel` exactly as ShowText draws it there,
-// in the panel's own colours.
-bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text);
 
 }  // namespace spectro::test

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -103,8 +105,9 @@ class InstrumentSimTest : public ::testing::Test {
 
 TEST_F(InstrumentSimTest, HelpNamesTheOptions) {
   const std::string help = RunAndCapture({SPECTRO_INSTRUMENT_SIM, "--help"});
-  for (const char* option : {"--link", "--device", "--rate", "--seed", "--unpaced", "--events",
-                             "--spc", "--drop-byte", "--ffff-word", "--raw", "--histogram"})
+  for (const char* option :
+       {"--link", "--device", "--socket", "--rate", "--seed", "--unpaced", "--events", "--spc",
+        "--drop-byte", "--ffff-word", "--raw", "--histogram"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -274,6 +277,69 @@ TEST_F(InstrumentSimTest, DrivesADeviceItIsGiven) {
   const std::uint8_t command[] = {0xF5, 0x1E};
   ASSERT_EQ(write(port.master(), command, sizeof command), 2);
   EXPECT_TRUE(sim.WaitForLine("CMD_SET_SENSITIVITY 30 (0.50)", seconds(10))) << sim.Output();
+}
+
+// A listening Unix socket, as a virtual machine's serial port offers it.
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          listen(fd_, 1) == 0;
+  }
+  ~ListeningSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+  bool ok() const { return ok_; }
+  int Accept() { return accept(fd_, nullptr, nullptr); }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+// Connected to a socket, which has no baud rate, it still paces its events one
+// byte time apart at least; commands come back the same way, and it ends with
+// its count when the other side closes.
+TEST_F(InstrumentSimTest, OnASocketItPacesAndEndsWhenTheSocketCloses) {
+  constexpr int kEvents = 24;
+  constexpr std::int64_t kByteTimeNanos = 1'000'000'000 / 120;
+  const std::string path = dir_.File("port.sock");
+  const std::string times = dir_.File("times");
+  ListeningSocket port(path);
+  ASSERT_TRUE(port.ok());
+  SimProcess sim({"--socket", path, "--rate", "100000", "--events", std::to_string(kEvents),
+                  "--times", times});
+  EXPECT_EQ(sim.path(), path);
+  const int line = port.Accept();
+  ASSERT_GE(line, 0);
+  ASSERT_TRUE(sim.WaitForLine("events sent: " + std::to_string(kEvents), seconds(20)));
+  std::uint8_t buffer[64];
+  std::size_t received = 0;
+  pollfd p{line, POLLIN, 0};
+  while (received < kEvents && poll(&p, 1, 10000) == 1) {
+    const ssize_t n = read(line, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(received, static_cast<std::size_t>(kEvents));
+  std::ifstream in(times);
+  std::vector<std::int64_t> sent;
+  for (std::int64_t t = 0; in >> t;)
+    sent.push_back(t);
+  ASSERT_EQ(sent.size(), static_cast<std::size_t>(kEvents));
+  for (std::size_t i = 1; i < sent.size(); ++i)
+    EXPECT_GE(sent[i] - sent[i - 1], kByteTimeNanos) << "event " << i;
+
+  const std::uint8_t command[] = {0xF5, 0x1E};
+  ASSERT_EQ(write(line, command, sizeof command), 2);
+  EXPECT_TRUE(sim.WaitForLine("CMD_SET_SENSITIVITY 30 (0.50)", seconds(10))) << sim.Output();
+  close(line);
+  EXPECT_EQ(WaitExit(sim.child(), seconds(10)), 0) << "it ends when the socket closes";
 }
 
 TEST_F(InstrumentSimTest, SignalEndsItWithTheCount) {

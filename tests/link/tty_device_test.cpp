@@ -1,8 +1,10 @@
 // The serial port on a real pseudo-terminal through the tty device: the line
 // the kernel is given, exclusive use, discarded old input, received bytes with
 // their status, bytes held back while the port is masked, sending, and a device
-// that cannot be opened, is held by another program or goes away.
+// that cannot be opened, is held by another program or goes away. In the
+// virtual machine the same tests run on a real serial device (TestLine).
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -49,14 +51,34 @@ int Waiting(int fd) {
   return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
+// Bytes the driver has received on the device so far, or -1 where it keeps
+// no count (a pseudo-terminal).
+long long DriverReceived(int fd) {
+  serial_icounter_struct counters{};
+  return ioctl(fd, TIOCGICOUNT, &counters) == 0 ? counters.rx : -1;
+}
+
 class TtyDeviceTest : public TtyTest {
  protected:
   void SetUp() override {
     TtyTest::SetUp();
-    pty_ = std::make_unique<PseudoTerminal>();
-    UseDevice(pty_->slavePath());
+    line_ = std::make_unique<TestLine>();
+    UseDevice(line_->device());
   }
-  std::unique_ptr<PseudoTerminal> pty_;
+  // A descriptor of the test's own on the device: root passes TIOCEXCL.
+  int OpenOwn() const {
+    return open(line_->device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  // The settings the driver holds for the device.
+  termios DeviceSettings() const {
+    termios t{};
+    const int own = OpenOwn();
+    EXPECT_GE(own, 0);
+    EXPECT_EQ(tcgetattr(own, &t), 0);
+    if (own >= 0) close(own);
+    return t;
+  }
+  std::unique_ptr<TestLine> line_;
 };
 
 struct FlagCase {
@@ -72,8 +94,7 @@ class TtyLineTest : public TtyDeviceTest, public ::testing::WithParamInterface<F
 TEST_P(TtyLineTest, LineIsSetUpAsTheRegistersSay) {
   OpenSerialPort();
   ASSERT_FALSE(SerialPortOpenFailed());
-  termios t{};
-  ASSERT_EQ(tcgetattr(pty_->master(), &t), 0);  // a master reads its slave's settings
+  const termios t = DeviceSettings();
   const FlagCase& c = GetParam();
   EXPECT_EQ((t.*c.field & c.bits) == c.bits, c.set) << std::oct << (t.*c.field);
 }
@@ -103,14 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TtyDeviceTest, LineRunsAt1200Baud) {
   OpenSerialPort();
-  termios t{};
-  ASSERT_EQ(tcgetattr(pty_->master(), &t), 0);
+  const termios t = DeviceSettings();
   EXPECT_EQ(cfgetospeed(&t), B1200);
   EXPECT_EQ(cfgetispeed(&t), B1200);
 }
 
 TEST_F(TtyDeviceTest, DeviceIsHeldExclusively) {
-  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int own = OpenOwn();
   ASSERT_GE(own, 0);
   OpenSerialPort();
   int exclusive = 0;
@@ -134,20 +154,20 @@ TEST_F(TtyDeviceTest, SecondOpenIsRefusedWhileTheFirstHoldsTheDevice) {
   OpenSerialPort();
   ASSERT_TRUE(SerialDeviceConnected());
   std::string reason;
-  const int second = OpenTtyLine(pty_->slavePath(), PortLine(), reason);
+  const int second = OpenTtyLine(line_->device(), PortLine(), reason);
   EXPECT_LT(second, 0) << (geteuid() == 0 ? "as root" : "as a user");
   EXPECT_EQ(reason, "in use by another program");
   if (second >= 0) close(second);
 
   CloseSerialPort();
   reason.clear();
-  const int after = OpenTtyLine(pty_->slavePath(), PortLine(), reason);
+  const int after = OpenTtyLine(line_->device(), PortLine(), reason);
   EXPECT_GE(after, 0) << reason;
   if (after >= 0) close(after);
 }
 
 TEST_F(TtyDeviceTest, DeviceLockedByAnotherProgramIsAnOpenErrorUntilItLetsGo) {
-  const int other = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int other = OpenOwn();
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   termios before{};
@@ -155,7 +175,7 @@ TEST_F(TtyDeviceTest, DeviceLockedByAnotherProgramIsAnOpenErrorUntilItLetsGo) {
   ::testing::internal::CaptureStderr();
   OpenSerialPort();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "cannot open serial device " + pty_->slavePath() + ": in use by another program\n");
+            "cannot open serial device " + line_->device() + ": in use by another program\n");
   EXPECT_TRUE(SerialPortOpenFailed());
   termios after{};
   ASSERT_EQ(tcgetattr(other, &after), 0);
@@ -171,20 +191,30 @@ TEST_F(TtyDeviceTest, DeviceLockedByAnotherProgramIsAnOpenErrorUntilItLetsGo) {
 }
 
 TEST_F(TtyDeviceTest, InputThatWaitedBeforeIsDiscarded) {
-  WriteAll(pty_->master(), {'a', 'b', 'c'});
+  // Open, so that the device keeps what arrives: a serial port nobody holds
+  // does not receive.
+  const int own = OpenOwn();
+  ASSERT_GE(own, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(own, &raw), 0);
+  cfmakeraw(&raw);  // so that FIONREAD counts what waits, lines or not
+  ASSERT_EQ(tcsetattr(own, TCSANOW, &raw), 0);
+  WriteAll(line_->farEnd(), {'a', 'b', 'c'});
+  ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 3; }, seconds(10)));
   OpenSerialPort();
   acquiring = true;
-  WriteAll(pty_->master(), {'d'});
+  WriteAll(line_->farEnd(), {'d'});
   ASSERT_TRUE(WaitFor([] { return spectrum['d' + 1].load() == 1; }, seconds(10)));
   EXPECT_EQ(bytesDelivered.load(), 1u);
   EXPECT_EQ(spectrum['a' + 1].load(), 0);
+  close(own);
 }
 
 // A pseudo-terminal marks no errors, but it doubles a data 0xFF all the same.
 TEST_F(TtyDeviceTest, MarkedLookingBytesArriveAsCleanData) {
   OpenSerialPort();
   acquiring = true;
-  WriteAll(pty_->master(), {0xFF, 0x00, 0x00, 0xFF, 0xFF});
+  WriteAll(line_->farEnd(), {0xFF, 0x00, 0x00, 0xFF, 0xFF});
   ASSERT_TRUE(WaitFor([] { return bytesDelivered.load() == 5; }, seconds(10)));
   EXPECT_EQ(spectrum[256].load(), 3);
   EXPECT_EQ(spectrum[1].load(), 2);
@@ -192,7 +222,7 @@ TEST_F(TtyDeviceTest, MarkedLookingBytesArriveAsCleanData) {
 }
 
 TEST_F(TtyDeviceTest, BytesWaitWhileMaskedAndNoneIsDropped) {
-  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int own = OpenOwn();
   ASSERT_GE(own, 0);
   OpenSerialPort();
   acquiring = true;
@@ -200,9 +230,17 @@ TEST_F(TtyDeviceTest, BytesWaitWhileMaskedAndNoneIsDropped) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 200; ++i)
     bytes.push_back(static_cast<std::uint8_t>(i));
-  WriteAll(pty_->master(), bytes);
-  // The reader has taken them from the kernel and waits at the closed gate.
-  ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 0; }, seconds(10)));
+  const long long before = DriverReceived(own);
+  WriteAll(line_->farEnd(), bytes);
+  if (before < 0) {
+    // A pseudo-terminal hands them over at once: the reader has taken them
+    // from the kernel and waits at the closed gate.
+    ASSERT_TRUE(WaitFor([own] { return Waiting(own) == 0; }, seconds(10)));
+  } else {
+    // A real line brings them in pieces: all have reached the driver, some
+    // taken by the reader, which waits at the gate, the rest in the kernel.
+    ASSERT_TRUE(WaitFor([&] { return DriverReceived(own) >= before + 200; }, seconds(10)));
+  }
   EXPECT_EQ(bytesDelivered.load(), 0u);
   PortWrite(0x21, 0xB0);
   ASSERT_TRUE(WaitFor([] { return bytesDelivered.load() == 200; }, seconds(10)));
@@ -216,9 +254,9 @@ TEST_F(TtyDeviceTest, ReleaseStopsTheReader) {
   acquiring = true;
   CloseSerialPort();
   EXPECT_FALSE(SerialDeviceConnected());
-  const int own = open(pty_->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int own = OpenOwn();
   ASSERT_GE(own, 0);
-  WriteAll(pty_->master(), {'x'});
+  WriteAll(line_->farEnd(), {'x'});
   std::uint8_t got = 0;
   EXPECT_TRUE(WaitFor([&] { return read(own, &got, 1) == 1; }, seconds(10)));
   EXPECT_EQ(got, 'x') << "the byte was left for whoever opens the line next";
@@ -235,9 +273,9 @@ TEST_F(TtyDeviceTest, SentBytesReachTheLine) {
   ASSERT_TRUE(WaitFor(
       [&] {
         std::uint8_t buffer[16];
-        pollfd p{pty_->master(), POLLIN, 0};
+        pollfd p{line_->farEnd(), POLLIN, 0};
         if (poll(&p, 1, 0) == 1) {
-          const ssize_t n = read(pty_->master(), buffer, sizeof buffer);
+          const ssize_t n = read(line_->farEnd(), buffer, sizeof buffer);
           if (n > 0) got.insert(got.end(), buffer, buffer + n);
         }
         return got.size() >= 2;
@@ -248,9 +286,10 @@ TEST_F(TtyDeviceTest, SentBytesReachTheLine) {
 }
 
 TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
+  if (!line_->pseudoTerminal()) GTEST_SKIP() << "a real line's far end closing is no failure";
   OpenSerialPort();
   ASSERT_TRUE(SerialDeviceConnected());
-  pty_.reset();  // the master closes: the slave hangs up
+  line_.reset();  // the master closes: the slave hangs up
   ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
   EXPECT_FALSE(SerialDeviceConnected());
   SendByte(0x37);
@@ -268,9 +307,10 @@ int PseudoTerminalNumber(const std::string& path) {
 // device is away its number stays taken: new terminals, which get the lowest
 // free numbers, pass over it.
 TEST_F(TtyDeviceTest, LostPseudoTerminalsNumberGoesToNoOtherTerminal) {
+  if (!line_->pseudoTerminal()) GTEST_SKIP() << "pseudo-terminals only";
   OpenSerialPort();
-  const std::string lost = pty_->slavePath();
-  pty_.reset();
+  const std::string lost = line_->device();
+  line_.reset();
   ASSERT_TRUE(WaitFor([] { return lineError.load(); }, seconds(10)));
   std::vector<std::unique_ptr<PseudoTerminal>> strangers;
   do {

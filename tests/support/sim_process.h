@@ -35,6 +35,7 @@ class SimProcess {
   const std::string& Output();
 
   void Signal(int signal);
+  ChildProcess& child() { return child_; }
   // SIGTERM and wait; its output up to the end stays readable.
   void Stop();
 

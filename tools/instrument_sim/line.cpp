@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,6 +70,27 @@ bool OpenDevice(const std::string& devicePath, Line& line) {
   if (!MakeRaw(line.fd)) return Fail("cannot set up", devicePath);
   tcflush(line.fd, TCIOFLUSH);
   line.path = devicePath;
+  return true;
+}
+
+bool ConnectSocket(const std::string& socketPath, Line& line) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return Fail("cannot connect to", socketPath);
+  }
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  line.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (line.fd < 0) return Fail("cannot connect to", socketPath);
+  if (connect(line.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return Fail("cannot connect to", socketPath);
+  }
+  if (fcntl(line.fd, F_SETFL, fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0) {
+    return Fail("cannot set up", socketPath);
+  }
+  line.path = socketPath;
+  line.socket = true;
   return true;
 }
 

@@ -68,7 +68,7 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Runs until SIGTERM or SIGINT arrives on `signals`.
+  // Runs until SIGTERM or SIGINT arrives on `signals`, or a socket line closes.
   void Run(int signals) {
     for (;;) {
       const Source source = NextSource();
@@ -89,7 +89,7 @@ class Simulator {
         return;
       }
       if ((fds[1].revents & POLLIN) != 0 && !TakeSignal(signals)) return;
-      if ((fds[0].revents & POLLIN) != 0) ReadCommands();
+      if ((fds[0].revents & POLLIN) != 0 && !ReadCommands()) return;
       if (wantWrite && (fds[0].revents & POLLOUT) != 0 && NextSource() == source) Send(source);
       if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
         const timespec pause = ToTimespec(kLineFaultBackoff);
@@ -155,12 +155,15 @@ class Simulator {
     return true;
   }
 
-  void ReadCommands() {
+  // False when the line is gone for good: a socket whose other side closed.
+  bool ReadCommands() {
     std::array<std::uint8_t, kCommandChunk> input{};
     const ssize_t n = read(line_.fd, input.data(), input.size());
+    if (n == 0 && line_.socket) return false;
     for (ssize_t i = 0; i < n; ++i)
       Command(input[static_cast<std::size_t>(i)]);
     std::fflush(stdout);
+    return true;
   }
 
   void Command(std::uint8_t byte) {
@@ -319,8 +322,14 @@ int Main(int argc, char** argv) {
   const int signals = SignalDescriptor();
   if (signals < 0) return 2;
   Line line;
-  const bool open = options.devicePath.empty() ? OpenPseudoTerminal(options.linkPath, line)
-                                               : OpenDevice(options.devicePath, line);
+  bool open = false;
+  if (!options.socketPath.empty()) {
+    open = ConnectSocket(options.socketPath, line);
+  } else if (!options.devicePath.empty()) {
+    open = OpenDevice(options.devicePath, line);
+  } else {
+    open = OpenPseudoTerminal(options.linkPath, line);
+  }
   if (!open) {
     CloseLine(line);
     return 2;

@@ -41,6 +41,9 @@ const char* UsageText() {
          "  --link PATH       make PATH a symbolic link to the pseudo-terminal\n"
          "                    (printed in its place; removed at exit)\n"
          "  --device PATH     drive this serial device instead of a pseudo-terminal\n"
+         "  --socket PATH     connect to the Unix stream socket PATH (the host side of\n"
+         "                    a virtual machine's serial port) instead; it ends when\n"
+         "                    the other side closes it\n"
          "Live events (one byte each, value b = channel b + 1):\n"
          "  --rate R          mean events per second, at random times (default 50;\n"
          "                    0 = none)\n"
@@ -97,6 +100,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
       options.linkPath = value;
     } else if (name == "--device" && value != nullptr) {
       options.devicePath = value;
+    } else if (name == "--socket" && value != nullptr) {
+      options.socketPath = value;
     } else if (name == "--rate") {
       ok = ParseRate(value, options.rate);
     } else if (name == "--seed") {
@@ -131,8 +136,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     }
     if (takesValue) ++i;
   }
-  if (!options.linkPath.empty() && !options.devicePath.empty()) {
-    std::fprintf(stderr, "instrument_sim: --link and --device exclude each other\n");
+  const int lines =
+      !options.linkPath.empty() + !options.devicePath.empty() + !options.socketPath.empty();
+  if (lines > 1) {
+    std::fprintf(stderr, "instrument_sim: --link, --device and --socket exclude each other\n");
     return false;
   }
   return true;

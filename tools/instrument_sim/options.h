@@ -10,6 +10,7 @@ namespace sim {
 struct Options {
   std::string linkPath;    // symlink to the pseudo-terminal, removed at exit
   std::string devicePath;  // drive this device instead of a pseudo-terminal
+  std::string socketPath;  // connect to this Unix stream socket (a virtual machine's port)
   double rate = 50.0;      // mean live events per second; 0 = none
   std::uint64_t seed = 1;
   bool unpaced = false;                 // send as fast as the line takes bytes
