@@ -3,6 +3,7 @@
 # conversions of the same files give the same bytes, and so does info.
 # Usage: tool_equal_test.sh LINUX_TOOL WINDOWS_TOOL DATA_DIR WORK_DIR RUNNER...
 # The Linux tool is the reference: without it the test fails.
+# SPECTRO_WINE_PARALLEL: Wine runs at a time (4).
 set -euo pipefail
 linux_tool=$1 windows_tool=$2 data=$3 work=$4
 shift 4
@@ -17,8 +18,11 @@ cp -p "$data"/*.SPC "$data"/*.dat "$work/in/"
 cd "$work"
 
 failures=0
-# compare NAME COMMAND...: the tool's stdout and its exit code, then every
-# file it wrote into its own folder.
+# Wine runs at a time: each costs a second or so, mostly waiting.
+parallel=${SPECTRO_WINE_PARALLEL:-4}
+# compare NAME COMMAND...: "@" in an argument is the tool's own folder. The
+# tool's stdout and exit code go into NAME.out and NAME.code there, and are
+# compared with every file it wrote. The Wine runs go in the background.
 compare() {
   local name=$1
   shift
@@ -27,14 +31,15 @@ compare() {
     linux_args+=("${a//@/linux}")
     windows_args+=("${a//@/windows}")
   done
-  local linux_code=0 windows_code=0
-  "$linux_tool" "${linux_args[@]}" >"linux/$name.out" 2>/dev/null || linux_code=$?
-  "${runner[@]}" "$windows_tool" "${windows_args[@]}" >"windows/$name.out" 2>/dev/null ||
-    windows_code=$?
-  if [ "$linux_code" != "$windows_code" ]; then
-    echo "FAIL $name: exit code $windows_code under Wine, $linux_code on Linux"
-    failures=$((failures + 1))
-  fi
+  local code=0
+  "$linux_tool" "${linux_args[@]}" >"linux/$name.out" 2>/dev/null || code=$?
+  echo "$code" >"linux/$name.code"
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  (
+    code=0
+    "${runner[@]}" "$windows_tool" "${windows_args[@]}" >"windows/$name.out" 2>/dev/null || code=$?
+    echo "$code" >"windows/$name.code"
+  ) &
 }
 
 for input in in/*.SPC in/*.dat; do
@@ -51,6 +56,7 @@ done
 compare all-to-csv convert --to csv in/long_515.SPC in/lf.dat @
 compare unknown-extension convert in/long_515.SPC @/x.xml
 compare missing-input convert in/nosuch.SPC @/x.dat
+wait
 
 for file in linux/*; do
   other=windows/$(basename "$file")
