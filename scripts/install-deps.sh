@@ -11,7 +11,7 @@ packages=(
   libxml2-dev  # the tests of spectro_tool's N42 files
   stress-ng    # make stress-test: every core busy while the tests run
   qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux unzip  # Windows build, tests
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux unzip nsis  # Windows build, tests, installer
 )
 
 missing=()
