@@ -18,6 +18,7 @@ target_sources(spectro_console PRIVATE
   console/font.h
   console/framebuffer.h
   console/interrupt_vectors.cpp
+  console/pc_keys.h
   console/png_encode.cpp
   console/png_encode.h
   console/png_writer.cpp
