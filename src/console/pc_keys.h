@@ -8,7 +8,7 @@ namespace spectro {
 
 inline constexpr std::uint8_t KEY_CTRL_ENTER = 10;       // line feed
 inline constexpr std::uint8_t KEY_CTRL_BACKSPACE = 127;  // DEL
-inline constexpr std::uint8_t CONTROL_CODE_OF_A = 1;      // Ctrl+A; the letters follow up to Ctrl+Z, 26
+inline constexpr std::uint8_t CONTROL_CODE_OF_A = 1;  // Ctrl+A; the letters follow up to Ctrl+Z, 26
 
 // Scan codes of the extended keys that console.h does not name.
 inline constexpr std::uint8_t SCAN_ALT_ESC = 0x01;

@@ -54,3 +54,8 @@ add_library(spectro_serial_headless OBJECT
 target_link_libraries(spectro_serial_headless PUBLIC spectro_port spectro_console_headless)
 spectro_warnings(spectro_serial_headless)
 spectro_layer(spectro_serial_headless port)
+
+# The Win32 communications port, for the Windows programs.
+if(WIN32)
+  include(link/win32/sources.cmake)
+endif()

@@ -54,7 +54,7 @@ std::atomic<HANDLE> wakeEvent{nullptr};  // auto reset; made once, kept to the e
 Clock::time_point lastQueueLook{};
 
 KeyQueue keyQueue;
-wchar_t highSurrogate = 0;     // the first half of a character beyond the BMP
+wchar_t highSurrogate = 0;  // the first half of a character beyond the BMP
 // PrintScreen: Windows often sends only its release; a press seen is not saved
 // again at the release.
 bool printScreenDown = false;

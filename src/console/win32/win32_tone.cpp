@@ -1,8 +1,8 @@
 // The speaker of the Win32 binding: a square wave played by the wave output.
 // One second of the tone is played in a loop: a whole number of hertz fills
 // one second with whole cycles, so the loop has no seam. Main thread only.
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace spectro {
 namespace {
 
-constexpr DWORD kSampleRate = 48000;        // samples a second, mono
+constexpr DWORD kSampleRate = 48000;  // samples a second, mono
 constexpr WORD kBitsPerSample = 16;
 constexpr std::int16_t kHigh = 32767 / 10;  // about 10 % of full scale
 constexpr std::int16_t kLow = -kHigh;
