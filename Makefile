@@ -1,11 +1,17 @@
 # The commands a user runs. Each build is configured once from a preset of
 # CMakePresets.json (dev: build/, release: build/release, asan: build/asan,
-# tsan: build/tsan, fuzz: build/fuzz), and only when it has no CMake cache yet:
-# a build/ that someone configured by hand (cmake -S . -B build) is used as it is.
+# tsan: build/tsan, fuzz: build/fuzz, windows: build/windows), and only when it
+# has no CMake cache yet: a build/ that someone configured by hand
+# (cmake -S . -B build) is used as it is.
 #   make demo   build and start the program, with the instrument simulator on a
 #               pseudo-terminal as its serial device
 #   make test   build and run every test: plain, release (g++, as packaged),
-#               address+undefined with the fuzz targets, thread sanitizer
+#               address+undefined with the fuzz targets, thread sanitizer, and
+#               the Windows build (MinGW-w64) with its tests under Wine
+#   make build-windows  cross-compile the .exe files into build/windows
+#   make test-windows   build them and run their tests under Wine
+#               (scripts/wine-run.sh; the Wine prefix is made once, in
+#               build/windows/wine-prefix)
 #   make stress-test  the tty and e2e tests STRESS_ROUNDS times each, plain and
 #               address+undefined, while stress-ng keeps every core busy
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
@@ -19,7 +25,7 @@ FUZZ_SECONDS  ?= 600
 STRESS_ROUNDS ?= 10
 
 .PHONY: all deps build demo test test-plain test-release test-asan test-tsan \
-        build-release build-asan build-tsan stress-test fuzz bench soak package format clean
+        test-windows build-release build-asan build-tsan build-windows stress-test fuzz bench soak package format clean
 
 all: build
 
@@ -36,18 +42,18 @@ $(BUILD)/%/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build --preset dev -j $(JOBS)
 
-build-release build-asan build-tsan: build-%: deps $(BUILD)/%/CMakeCache.txt
+build-release build-asan build-tsan build-windows: build-%: deps $(BUILD)/%/CMakeCache.txt
 	cmake --build --preset $* -j $(JOBS)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
 
-test: deps test-plain test-release test-asan test-tsan
+test: deps test-plain test-release test-asan test-tsan test-windows
 
 test-plain: build
 	ctest --preset dev -j $(JOBS)
 
-test-release test-asan test-tsan: test-%: build-%
+test-release test-asan test-tsan test-windows: test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
 stress-test: build build-asan

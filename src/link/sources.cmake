@@ -32,20 +32,26 @@ foreach(port 1 2)
 endforeach()
 
 # Serial devices behind the port model, one linked into each executable: the
-# Linux tty for the deliverables and the tests of the real line, the scripted
-# one for in-process tests. Object libraries, like the console bindings.
+# Linux tty (on Windows the Win32 device) for the deliverables and the tests of
+# the real line, the scripted one for in-process tests. Object libraries, like the console bindings.
 find_package(Threads REQUIRED)
-add_library(spectro_serial_tty OBJECT
-  link/tty/marked_input.cpp
-  link/tty/marked_input.h
-  link/tty/tty_device.cpp
-  link/tty/tty_device.h
-  link/tty/tty_line.cpp
-  link/tty/tty_line.h
-)
-target_link_libraries(spectro_serial_tty PUBLIC spectro_port Threads::Threads)
-spectro_warnings(spectro_serial_tty)
-spectro_layer(spectro_serial_tty port)
+if(WIN32)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/link/win32/sources.cmake)
+    include(link/win32/sources.cmake)
+  endif()
+else()
+  add_library(spectro_serial_tty OBJECT
+    link/tty/marked_input.cpp
+    link/tty/marked_input.h
+    link/tty/tty_device.cpp
+    link/tty/tty_device.h
+    link/tty/tty_line.cpp
+    link/tty/tty_line.h
+  )
+  target_link_libraries(spectro_serial_tty PUBLIC spectro_port Threads::Threads)
+  spectro_warnings(spectro_serial_tty)
+  spectro_layer(spectro_serial_tty port)
+endif()
 
 add_library(spectro_serial_headless OBJECT
   link/headless/serial_script.cpp
@@ -54,8 +60,3 @@ add_library(spectro_serial_headless OBJECT
 target_link_libraries(spectro_serial_headless PUBLIC spectro_port spectro_console_headless)
 spectro_warnings(spectro_serial_headless)
 spectro_layer(spectro_serial_headless port)
-
-# The Win32 communications port, for the Windows programs.
-if(WIN32)
-  include(link/win32/sources.cmake)
-endif()
