@@ -11,7 +11,9 @@
 #   make build-windows  cross-compile the .exe files into build/windows
 #   make test-windows   build them and run their tests under Wine
 #               (scripts/wine-run.sh; the Wine prefix is made once, in
-#               build/windows/wine-prefix)
+#               build/windows/wine-prefix), then the tests that drive them
+#               from Linux (ctest --preset wine: the serial device against the
+#               simulator, spectro_com2.exe in its window)
 #   make stress-test  the tty and e2e tests STRESS_ROUNDS times each, plain and
 #               address+undefined, while stress-ng keeps every core busy
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
@@ -53,8 +55,12 @@ test: deps test-plain test-release test-asan test-tsan test-windows
 test-plain: build
 	ctest --preset dev -j $(JOBS)
 
-test-release test-asan test-tsan test-windows: test-%: build-%
+test-release test-asan test-tsan: test-%: build-%
 	ctest --preset $* -j $(JOBS)
+
+test-windows: build-windows build
+	ctest --preset windows -j $(JOBS)
+	ctest --preset wine -j $(JOBS)
 
 stress-test: build build-asan
 	scripts/stress-test.sh $(STRESS_ROUNDS) $(JOBS) dev asan

@@ -26,20 +26,36 @@ std::vector<fs::path> Pictures(const std::string& dir) {
 
 }  // namespace
 
+Launcher NativeLaunch(const std::string& program) {
+  return [program](const XServer& /*x*/, const std::string& line) {
+    return Launch{{program}, {"SPECTRO_DEVICE=" + line}};
+  };
+}
+
 LiveSession::LiveSession(const std::vector<std::string>& simOptions,
                          const std::vector<std::string>& programEnv, const std::string& program)
+    : LiveSession(
+          simOptions,
+          [&](const XServer& x, const std::string& line) {
+            Launch launch = NativeLaunch(program)(x, line);
+            launch.env.insert(launch.env.end(), programEnv.begin(), programEnv.end());
+            return launch;
+          },
+          fs::path(program).filename().string()) {}
+
+LiveSession::LiveSession(const std::vector<std::string>& simOptions, const Launcher& launcher,
+                         const std::string& windowName)
     : sim_(simOptions) {
+  const Launch launch = launcher(x_, sim_.path());
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv(), "SPECTRO_DEVICE=" + sim_.path(),
-                    "XDG_STATE_HOME=" + dir_ + "/state"};
-  options.setEnv.insert(options.setEnv.end(), programEnv.begin(), programEnv.end());
+  options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state"};
+  options.setEnv.insert(options.setEnv.end(), launch.env.begin(), launch.env.end());
   options.workingDirectory = dir_;
-  program_ = Spawn({program}, options);
-  const std::string name = fs::path(program).filename().string();
+  program_ = Spawn(launch.argv, options);
   std::string window;
   if (!WaitFor(
           [&] {
-            window = XdoTool(x_, {"search", "--onlyvisible", "--name", name});
+            window = XdoTool(x_, {"search", "--onlyvisible", "--name", windowName});
             window = window.substr(0, window.find('\n'));
             return !window.empty();
           },

@@ -21,6 +21,17 @@ namespace spectro::test {
 
 inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
+// How a session starts its program: the command line and the environment it
+// adds (NAME=VALUE), given the session's X server and the simulator's line.
+struct Launch {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+using Launcher = std::function<Launch(const XServer& x, const std::string& line)>;
+
+// The Linux program itself, on the line through SPECTRO_DEVICE.
+Launcher NativeLaunch(const std::string& program);
+
 class LiveSession {
  public:
   // Starts the simulator with `simOptions`, then `program` (a path) on its line
@@ -29,6 +40,10 @@ class LiveSession {
   explicit LiveSession(const std::vector<std::string>& simOptions,
                        const std::vector<std::string>& programEnv = {},
                        const std::string& program = SPECTRO_PROGRAM_DIR "/spectro_com2");
+  // The same with the program started as `launcher` says; its window is the one
+  // named `windowName`.
+  LiveSession(const std::vector<std::string>& simOptions, const Launcher& launcher,
+              const std::string& windowName);
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
@@ -49,7 +64,7 @@ class LiveSession {
   // F5 with `name` and Enter, then the saved file's words; nothing when the
   // program did not report it saved, or the file is not a spectrum.
   std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
-  // The program's exit code after Esc.
+  // The program's exit code after Esc (under Wine its low 8 bits).
   std::optional<int> End();
   // The X server ends under the program; its exit code after that.
   std::optional<int> LoseDisplay();

@@ -1,8 +1,9 @@
 // The speaker of the Win32 binding: a square wave played by the wave output.
 // One second of the tone is played in a loop: a whole number of hertz fills
 // one second with whole cycles, so the loop has no seam. Main thread only.
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstdint>

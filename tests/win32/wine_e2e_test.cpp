@@ -1,0 +1,150 @@
+// The real spectro_com2.exe under Wine, in its window on a private X server,
+// against the instrument simulator on COM2, played with xdotool and watched
+// through its PrintScreen pictures: the same start-up screen as on Linux,
+// a measurement counted exactly, the same file saved as the Linux program
+// saves, the commands of F8 and F9 on the wire, and Esc ending with 0.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/framebuffer.h"
+#include "core/program.h"
+#include "core/text_format.h"
+#include "e2e/live_session.h"
+#include "measure/spectrum_format.h"
+#include "screen/layout.h"
+#include "support/file_bytes.h"
+#include "support/png_image.h"
+#include "support/program_harness.h"
+#include "support/scratch_directory.h"
+#include "support/sim_process.h"
+#include "win32/wine_program.h"
+
+namespace spectro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// spectro_com2.exe through the Wine runner, on the session's X server, with
+// COM2 mapped to the simulator's line.
+Launcher WineLaunch() {
+  return [](const XServer& x, const std::string& line) {
+    Launch launch{WineRunner(line, x.display()), {}};
+    launch.argv.push_back(WindowsProgram("spectro_com2.exe"));
+    return launch;
+  };
+}
+
+class WineE2eTest : public ::testing::Test {
+ protected:
+  // The panels' places and colours, and the start-up screen, from a headless run.
+  void SetUp() override {
+    LoadProgram();
+    ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
+    startup_ = FramebufferImage(framebuffer);
+  }
+
+  // A measurement of `events` events in 6 s, saved with F5 as RUN1.SPC: the
+  // file's bytes; the program ends with Esc.
+  std::optional<std::string> MeasureAndSave(LiveSession& session, int events) {
+    session.Keys({"F3"});
+    session.Type("6");
+    session.Keys({"Return"});
+    if (!session.WaitForText(messageLine, "Exposition = 6 sec")) return std::nullopt;
+    // Counting is on once the first second has been counted.
+    if (!session.WaitForScreen([](const RgbImage& screen) {
+          return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
+        })) {
+      return std::nullopt;
+    }
+    session.sim().Signal(SIGUSR1);  // the events start now, and take about 1.5 s
+    if (!session.sim().WaitForLine("events sent: " + std::to_string(events), E2E_PATIENCE) ||
+        !session.WaitForText(messageLine, "Measurement terminated")) {
+      return std::nullopt;
+    }
+    const auto screen = session.Screenshot();
+    EXPECT_TRUE(screen && PanelShows(*screen, sumField, LabelledNumber("Sum=", events, 8)));
+    session.Keys({"F5"});
+    session.Type("RUN1");
+    session.Keys({"Return"});
+    if (!session.WaitForText(messageLine, "File RUN1.SPC is saved")) return std::nullopt;
+    return ReadBytes(fs::path(session.directory()) / "RUN1.SPC");
+  }
+
+  RgbImage startup_;
+};
+
+TEST_F(WineE2eTest, StartupScreenIsTheLinuxOneAndEscEndsWithZero) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  const auto picture = session.Screenshot();
+  ASSERT_TRUE(picture.has_value()) << "no picture saved";
+  EXPECT_EQ(picture->width, SCREEN_WIDTH);
+  EXPECT_EQ(picture->height, SCREEN_HEIGHT);
+  EXPECT_EQ(CountDifferentPixels(*picture, startup_), 0);
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+// The same events measured by the Linux program and by the Windows one: both
+// count every event, and F5 saves the same bytes.
+TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
+  constexpr int kEvents = 150;
+  const std::vector<std::string> sim = {
+      "--hold", "--rate", "100", "--events", std::to_string(kEvents), "--seed", "11"};
+  std::optional<std::string> onLinux;
+  {
+    LiveSession session(sim);
+    onLinux = MeasureAndSave(session, kEvents);
+    ASSERT_TRUE(onLinux.has_value()) << "the Linux program saved nothing";
+    EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+  }
+  LiveSession session(sim, WineLaunch(), "spectro_com2");
+  const auto windows = MeasureAndSave(session, kEvents);
+  ASSERT_TRUE(windows.has_value()) << "the Windows program saved nothing";
+  ASSERT_EQ(windows->size(), SPC_FILE_BYTES);
+  EXPECT_EQ(*windows, *onLinux);
+  SpcBytes raw{};
+  std::copy(windows->begin(), windows->end(), raw.begin());
+  const SpectrumWords words = DecodeSpc(raw);
+  EXPECT_EQ(words[EXPOSURE_WORD], 6);
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+TEST_F(WineE2eTest, F9SendsTheSensitivity) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  session.Keys({"F9"});
+  session.Type("1.5");
+  session.Keys({"Return"});
+  EXPECT_TRUE(session.sim().WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", E2E_PATIENCE));
+  EXPECT_TRUE(session.WaitForText(messageLine, "Sens =  1.50 10-4 m3/Bq/s"));
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+// F8 brings the simulator's stored spectrum in word for word: compared through
+// the file F5 saves.
+TEST_F(WineE2eTest, F8ReadsTheStoredSpectrum) {
+  ScratchDirectory files;
+  SpectrumWords stored{};
+  stored[EXPOSURE_WORD] = 3600;
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {
+    stored[c] = static_cast<std::uint16_t>((c * 2654435761u) % 65535);  // every value but 65535
+  }
+  const std::string spc = files.File("stored.SPC");
+  WriteBytes(spc, SpcFileBytes(stored));
+  LiveSession session({"--rate", "0", "--spc", spc}, WineLaunch(), "spectro_com2");
+  session.Keys({"F8"});
+  ASSERT_TRUE(session.sim().WaitForLine("CMD_READ_MEMORY start", E2E_PATIENCE));
+  ASSERT_TRUE(session.WaitForText(messageLine, "RS-reading done"));
+  const auto saved = session.SaveSpectrum("MEMORY");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, stored);
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+}  // namespace
+}  // namespace spectro::test
