@@ -1,11 +1,16 @@
 // The system calls through which the spectrum files are opened, read, written,
-// flushed, closed, renamed and removed: a table of calls, the Linux ones
-// unless a test has installed its own to make any one of them fail. Looking up
-// names (stat, readlink, directory listings) and asking an open file what it is
-// (fstat, fcntl) do not go through the table.
+// flushed, closed, renamed and removed: a table of calls, the system's own
+// (posix/ on Linux, win32/ on Windows) unless a test has installed its own to
+// make any one of them fail. Looking up names (stat, readlink, directory
+// listings) and asking an open file what it is (fstat, fcntl) do not go
+// through the table.
 //
 // Each call has the contract of the POSIX call it stands for: -1 and errno on
-// failure. Main thread only, like every file operation of the program.
+// failure; paths are UTF-8. On Windows the calls are CreateFileW, ReadFile,
+// WriteFile, FlushFileBuffers, CloseHandle, MoveFileExW (replacing, written
+// through) and DeleteFileW on descriptors of the C runtime; the open takes
+// O_RDONLY, O_WRONLY, O_RDWR, O_CREAT, O_EXCL and O_TRUNC, and a change of
+// mode does nothing. Main thread only, like every file operation of the program.
 #pragma once
 
 #include <sys/types.h>
@@ -25,8 +30,8 @@ struct FileCalls {
   int (*remove)(const char* path);  // unlink(2)
 };
 
-// The Linux calls, which are in use from the start.
-const FileCalls& PosixFileCalls();
+// The system's calls, which are in use from the start.
+const FileCalls& SystemFileCalls();
 // The calls every later file operation makes. For tests; call it while no
 // file operation runs.
 void InstallFileCalls(const FileCalls& calls);

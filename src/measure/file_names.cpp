@@ -1,28 +1,17 @@
 #include "measure/file_names.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 #include <system_error>
+
+#include "measure/file_system.h"
 
 namespace spectro {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kDriveLength = 2;  // a letter and a colon
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string_view WithoutDrive(std::string_view name) {
-  if (name.size() >= kDriveLength && IsLetter(name[0]) && name[1] == ':') {
-    name.remove_prefix(kDriveLength);
-  }
-  return name;
-}
-
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -33,12 +22,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// 0 when an entry of that name exists (whatever it is), else the errno of the lookup.
-int LookUp(const fs::path& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 ? 0 : errno;
-}
-
 // The one entry of `directory` named `part` but for letter case.
 std::optional<fs::path> FindIgnoringCase(const fs::path& directory, std::string_view part) {
   std::error_code error;
@@ -46,18 +29,18 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& directory, std::string_
   if (error) return std::nullopt;
   std::optional<fs::path> found;
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    const std::string entryName = entries->path().filename().string();
+    const std::string entryName = PathText(entries->path().filename());
     if (!SameIgnoringCase(entryName, part)) continue;
     if (found) return std::nullopt;  // several: none is taken
-    found = directory / entryName;
+    found = directory / PathFromText(entryName);
   }
   if (error) return std::nullopt;
   return found;
 }
 
+// The parts of `name` after its root.
 template <class Visit>
 void ForEachPart(std::string_view name, Visit visit) {
-  name = WithoutDrive(name);
   while (!name.empty()) {
     std::size_t end = 0;
     while (end < name.size() && !IsSeparator(name[end]))
@@ -72,16 +55,19 @@ void ForEachPart(std::string_view name, Visit visit) {
 
 fs::path MapFileName(std::string_view name) {
   fs::path path;
-  ForEachPart(name, [&](std::string_view part) { path /= part; });
+  name = TakeNameRoot(name, path);
+  ForEachPart(name, [&](std::string_view part) { path /= PathFromText(part); });
   return path;
 }
 
 std::optional<fs::path> FindFileForLoad(std::string_view name) {
-  std::optional<fs::path> path = fs::path();
+  fs::path root;
+  name = TakeNameRoot(name, root);
+  std::optional<fs::path> path = root;
   ForEachPart(name, [&](std::string_view part) {
     if (!path) return;
-    const fs::path exact = *path / part;
-    const int error = LookUp(exact);
+    const fs::path exact = *path / PathFromText(part);
+    const int error = LookUpName(exact);
     if (error == 0) {
       path = exact;
     } else if (error == ENOENT) {

@@ -1,7 +1,5 @@
 #include "measure/recovery_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +11,14 @@
 #include "measure/exposure_clock.h"
 #include "measure/file_replacement.h"
 #include "measure/file_stream.h"
+#include "measure/file_system.h"
+#include "measure/recovery_location.h"
 #include "measure/spectrum_format.h"
 
 namespace spectro {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kDirectoryName = "spectro";
-constexpr const char* kFileName = "last.SPC";
-constexpr mode_t kDirectoryMode = S_IRWXU;  // the operator's own
 
 struct RecoveryState {
   bool running = false;  // a run was going on at the last look
@@ -44,10 +40,10 @@ bool MakeDirectories(const fs::path& directory) {
   std::error_code error;
   fs::create_directories(directory, error);
   if (error) {
-    ReportOnce(directory.string() + ": " + error.message());
+    ReportOnce(PathText(directory) + ": " + error.message());
     return false;
   }
-  ::chmod(directory.c_str(), kDirectoryMode);  // a directory made just now gets the umask's bits
+  KeepDirectoryPrivate(directory);
   return true;
 }
 
@@ -55,7 +51,7 @@ void Write() {
   state.lastWriteMs = MonotonicMilliseconds();
   const std::optional<fs::path> path = RecoveryFilePath();
   if (!path) {
-    ReportOnce("neither XDG_STATE_HOME nor HOME is set");
+    ReportOnce(RECOVERY_LOCATION_MISSING);
     return;
   }
   if (!MakeDirectories(path->parent_path())) return;
@@ -65,24 +61,13 @@ void Write() {
   const bool ok = BeginReplacement(*path, file) &&
                   WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);
   if (!ok) {
-    ReportOnce(path->string() + ": " + std::strerror(errno));
+    ReportOnce(PathText(*path) + ": " + std::strerror(errno));
   } else if (file.directoryError != 0) {
-    ReportOnce(path->parent_path().string() + ": " + std::strerror(file.directoryError));
+    ReportOnce(PathText(path->parent_path()) + ": " + std::strerror(file.directoryError));
   }
 }
 
 }  // namespace
-
-std::optional<fs::path> RecoveryFilePath() {
-  const char* stateHome = std::getenv("XDG_STATE_HOME");
-  // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
-  if (stateHome != nullptr && stateHome[0] == '/') {
-    return fs::path(stateHome) / kDirectoryName / kFileName;
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return std::nullopt;
-  return fs::path(home) / ".local" / "state" / kDirectoryName / kFileName;
-}
 
 void KeepRecoveryFile() {
   const bool running = RunGoingOn();

@@ -2,14 +2,13 @@
 target_sources(spectro_files PRIVATE
   measure/dat_reader.cpp
   measure/dat_reader.h
-  measure/file_calls.cpp
   measure/file_calls.h
   measure/file_names.cpp
   measure/file_names.h
-  measure/file_replacement.cpp
   measure/file_replacement.h
   measure/file_stream.cpp
   measure/file_stream.h
+  measure/file_system.h
   measure/spectrum_file_io.cpp
   measure/spectrum_file_io.h
   measure/spectrum_format.cpp
@@ -27,4 +26,26 @@ target_sources(spectro_program PRIVATE
   measure/live_measurement.h
   measure/recovery_file.cpp
   measure/recovery_file.h
+  measure/recovery_location.h
 )
+# What each platform's file system does its own way: the file calls, the safe
+# replacement, names and the recovery file's place.
+if(WIN32)
+  target_sources(spectro_files PRIVATE
+    measure/win32/file_calls_win32.cpp
+    measure/win32/file_replacement_win32.cpp
+    measure/win32/file_system_win32.cpp
+    measure/win32/wide_text.cpp
+    measure/win32/wide_text.h
+    measure/win32/win32_errors.cpp
+    measure/win32/win32_errors.h
+  )
+  target_sources(spectro_program PRIVATE measure/win32/recovery_location_win32.cpp)
+else()
+  target_sources(spectro_files PRIVATE
+    measure/posix/file_calls_posix.cpp
+    measure/posix/file_replacement_posix.cpp
+    measure/posix/file_system_posix.cpp
+  )
+  target_sources(spectro_program PRIVATE measure/posix/recovery_location_posix.cpp)
+endif()

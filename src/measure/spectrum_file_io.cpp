@@ -1,8 +1,5 @@
 #include "measure/spectrum_file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -14,15 +11,10 @@
 #include "measure/file_names.h"
 #include "measure/file_replacement.h"
 #include "measure/file_stream.h"
+#include "measure/file_system.h"
 
 namespace spectro {
 namespace {
-
-// Non-blocking, so that a FIFO found in place of the file does not wait for a
-// writer; the flag is cleared once the file is known to be a regular one.
-constexpr int kLoadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-bool IsRegularFile(const struct stat& info) { return S_ISREG(info.st_mode); }
 
 void Close(LoadFile& file) {
   if (file.fd >= 0) file_calls::CloseFile(file.fd);
@@ -52,7 +44,7 @@ bool Commit(FileReplacement& file) {
   if (!CommitReplacement(file)) return false;
   if (file.directoryError != 0) {
     std::fprintf(stderr, "%s is saved, but its directory could not be flushed to the disk: %s\n",
-                 file.target.c_str(), std::strerror(file.directoryError));
+                 PathText(file.target).c_str(), std::strerror(file.directoryError));
   }
   return true;
 }
@@ -67,18 +59,10 @@ bool FileExists(std::string_view name, LoadFile& file) {
   const std::optional<std::filesystem::path> path = FindFileForLoad(name);
   if (!path) return false;
   // What is no regular file is not even opened (a device may act on an open).
-  struct stat info {};
-  if (stat(path->c_str(), &info) != 0 || !IsRegularFile(info)) return false;
-  // The name may have changed since: what the open reached is looked at again.
-  file.fd = file_calls::OpenFile(path->c_str(), kLoadFlags, 0);
-  if (file.fd < 0) return false;
-  const int flags = fcntl(file.fd, F_GETFL);
-  if (fstat(file.fd, &info) != 0 || !IsRegularFile(info) || flags < 0 ||
-      fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    Close(file);
-    return false;
-  }
-  file.size = static_cast<std::uint64_t>(info.st_size);
+  OpenedFile opened;
+  if (OpenRegularFile(*path, opened) != OpenResult::kOpened) return false;
+  file.fd = opened.fd;
+  file.size = opened.size;
   return true;
 }
 

@@ -36,7 +36,7 @@ void FilesTest::SetUp() {
 }
 
 void FilesTest::TearDown() {
-  InstallFileCalls(PosixFileCalls());
+  InstallFileCalls(SystemFileCalls());
   fs::current_path(previous_);
   scratch_.reset();
 }

@@ -39,7 +39,7 @@ class LoadRaceTest : public FilesTest, public ::testing::WithParamInterface<Race
  protected:
   void SetUp() override {
     FilesTest::SetUp();
-    InstallFileCalls(PosixFileCalls());  // the program's own calls, nothing counted
+    InstallFileCalls(SystemFileCalls());  // the program's own calls, nothing counted
   }
 };
 

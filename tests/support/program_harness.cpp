@@ -16,6 +16,7 @@
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
 #include "support/scratch_directory.h"
+#include "support/test_environment.h"
 
 namespace spectro::test {
 
@@ -23,10 +24,11 @@ namespace {
 
 // In-process runs keep their recovery files in a directory of their own, never
 // in the user's, removed when the test program ends. Pointed at once, so that a
-// test may point XDG_STATE_HOME elsewhere for the runs it makes.
+// test may point XDG_STATE_HOME (LOCALAPPDATA) elsewhere for the runs it makes.
 void UseScratchStateDirectory() {
   static const ScratchDirectory directory("state");
-  static const bool pointed = setenv("XDG_STATE_HOME", directory.path().c_str(), 1) == 0;
+  static const bool pointed =
+      SetEnvironmentVariable(RecoveryBaseVariable(), directory.path().string());
   static_cast<void>(pointed);
 }
 

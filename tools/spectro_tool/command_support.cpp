@@ -1,4 +1,5 @@
 #include "spectro_tool/command_support.h"
+#include "measure/file_system.h"
 
 #include <filesystem>
 
@@ -29,7 +30,7 @@ Outcome UsageError(std::string_view message) {
 std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& error) {
   const std::optional<FileFormat> format = FormatOfPath(path);
   if (format && IsInputFormat(*format)) return format;
-  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string extension = PathText(PathFromText(path).extension());
   if (format) {
     error = path + ": " + extension + " is an output format only; spectrum files to read are " +
             ".SPC or .dat";
@@ -44,7 +45,7 @@ std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& er
 ExportDetails DetailsOf(const InputSpectrum& input,
                         const std::optional<EnergyCalibration>& calibration) {
   ExportDetails details;
-  details.sourceName = std::filesystem::path(input.path).filename().string();
+  details.sourceName = PathText(PathFromText(input.path).filename());
   details.startTime = input.modifiedTime - input.words[EXPOSURE_WORD];
   details.softwareName = "spectro_tool";
   details.softwareVersion = ToolVersion();

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <filesystem>
 #include <map>
 
@@ -6,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "measure/file_system.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/export_formats.h"
@@ -28,11 +28,11 @@ struct Conversion {
 std::optional<FileFormat> OutputFormatOf(const std::string& path, std::string& error) {
   const std::optional<FileFormat> format = FormatOfPath(path);
   if (format) return format;
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  std::error_code ignored;
+  if (fs::is_directory(PathFromText(path), ignored)) {
     error = path + " is a directory: convert --to FORMAT IN... DIR writes into one";
   } else {
-    error = path + ": unknown extension '" + fs::path(path).extension().string() +
+    error = path + ": unknown extension '" + PathText(PathFromText(path).extension()) +
             "'; the formats written are .SPC, .dat, .csv, .spe and .n42";
   }
   return std::nullopt;
@@ -40,12 +40,13 @@ std::optional<FileFormat> OutputFormatOf(const std::string& path, std::string& e
 
 // The directory of --to: false, with the message, when it is none.
 bool CheckDirectory(const std::string& path, std::string& error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    error = path + ": no such directory (" + std::strerror(errno) + ")";
+  std::error_code failure;
+  const fs::file_status status = fs::status(PathFromText(path), failure);
+  if (failure) {
+    error = path + ": no such directory (" + failure.message() + ")";
     return false;
   }
-  if (!S_ISDIR(info.st_mode)) {
+  if (!fs::is_directory(status)) {
     error = path + " is not a directory";
     return false;
   }
@@ -119,7 +120,7 @@ Outcome WriteAll(std::vector<Conversion>& conversions,
 Outcome ConvertOne(const CommandLine& line) {
   Conversion conversion;
   conversion.input = line.operands[0];
-  conversion.output = line.operands[1];
+  conversion.output = PathFromText(line.operands[1]);
   std::string error;
   const std::optional<FileFormat> in = InputFormatOf(conversion.input, error);
   if (!in) return UsageError(error);
@@ -143,13 +144,13 @@ Outcome ConvertInto(const CommandLine& line) {
     if (!in) return UsageError(error);
     conversion.inputFormat = *in;
     conversion.outputFormat = *line.to;
-    fs::path name = fs::path(conversion.input).filename();
+    fs::path name = PathFromText(conversion.input).filename();
     name.replace_extension(ExtensionOf(*line.to));
-    conversion.output = fs::path(directory) / name;
+    conversion.output = PathFromText(directory) / name;
     const auto [other, added] = inputOf.emplace(conversion.output, conversion.input);
     if (!added) {
       return UsageError(other->second + " and " + conversion.input + " would both become " +
-                        conversion.output.string());
+                        PathText(conversion.output));
     }
     conversions.push_back(conversion);
   }

@@ -12,13 +12,19 @@ constexpr int kFirstYear = 1900;            // struct tm counts years from it, m
 constexpr std::size_t kDateTimeChars = 96;  // room for any int in each field
 
 // The broken-down UTC time; the epoch for a time that gmtime cannot break down.
+// (The C runtime of Windows has gmtime_s, with its arguments the other way
+// round, and breaks down the years up to 3000 only.)
+bool BreakDown(time_t time, struct tm& utc) {
+#ifdef _WIN32
+  return gmtime_s(&utc, &time) == 0;
+#else
+  return gmtime_r(&time, &utc) != nullptr;
+#endif
+}
+
 struct tm Utc(std::int64_t secondsSinceEpoch) {
-  const auto time = static_cast<time_t>(secondsSinceEpoch);
   struct tm utc {};
-  if (gmtime_r(&time, &utc) == nullptr) {
-    const time_t epoch = 0;
-    gmtime_r(&epoch, &utc);
-  }
+  if (!BreakDown(static_cast<time_t>(secondsSinceEpoch), utc)) BreakDown(0, utc);
   return utc;
 }
 

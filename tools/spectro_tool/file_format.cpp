@@ -1,4 +1,5 @@
 #include "spectro_tool/file_format.h"
+#include "measure/file_system.h"
 
 #include <array>
 #include <cctype>
@@ -44,7 +45,7 @@ const FormatNames& NamesOf(FileFormat format) { return kFormats[static_cast<std:
 }  // namespace
 
 std::optional<FileFormat> FormatOfPath(const std::filesystem::path& path) {
-  const std::string extension = path.extension().string();
+  const std::string extension = PathText(path.extension());
   for (const FormatNames& names : kFormats) {
     if (SameLetters(extension, names.extension)) return names.format;
   }

@@ -1,8 +1,5 @@
 #include "spectro_tool/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,20 +7,25 @@
 
 #include "measure/file_calls.h"
 #include "measure/file_stream.h"
+#include "measure/file_system.h"
 #include "spectro_tool/spectrum_decode.h"
 
 namespace spectro::tool {
 namespace {
 
-// Non-blocking, so that a FIFO that took the file's place after the look does
-// not wait for a writer; cleared once the file is known to be a regular one.
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-// Why a path is not a file that can be read: none when it is a regular file.
-std::string NotAFile(const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return "is a directory, not a spectrum file";
-  if (!S_ISREG(info.st_mode)) return "is not a regular file";
-  return {};
+// Why a path is not a file that can be read: none when it was opened.
+std::string NotAFile(OpenResult result) {
+  switch (result) {
+    case OpenResult::kOpened:
+      return {};
+    case OpenResult::kDirectory:
+      return "is a directory, not a spectrum file";
+    case OpenResult::kNotRegular:
+      return "is not a regular file";
+    case OpenResult::kFailed:
+      break;
+  }
+  return std::strerror(errno);
 }
 
 // Reads up to `most` bytes; false when a read failed.
@@ -49,35 +51,15 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
   input.format = format;
   const std::string prefix = path + ": ";
   // Looked at before it is opened, so that what is a device is not opened.
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    error = prefix + std::strerror(errno);
-    return false;
-  }
-  if (std::string why = NotAFile(info); !why.empty()) {
+  OpenedFile opened;
+  if (std::string why = NotAFile(OpenRegularFile(PathFromText(path), opened)); !why.empty()) {
     error = prefix + why;
     return false;
   }
-  const int fd = file_calls::OpenFile(path.c_str(), kReadFlags, 0);
-  if (fd < 0) {
-    error = prefix + std::strerror(errno);
-    return false;
-  }
-  // The name may have changed since the look: what was opened is looked at.
-  if (fstat(fd, &info) != 0) {
-    error = prefix + "cannot be read: " + std::strerror(errno);
-    file_calls::CloseFile(fd);
-    return false;
-  }
-  if (std::string why = NotAFile(info); !why.empty()) {
-    error = prefix + why;
-    file_calls::CloseFile(fd);
-    return false;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  bool read = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  const int fd = opened.fd;
+  bool read = true;
   std::vector<std::uint8_t> bytes;
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t size = opened.size;
   if (read) {
     // A .dat file too large to be a spectrum is not read: its size tells.
     const std::uint64_t most = format == FileFormat::Spc    ? SPC_FILE_BYTES
@@ -104,7 +86,7 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
     return false;
   }
   input.words = decoded.words;
-  input.modifiedTime = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  input.modifiedTime = opened.modifiedSeconds;
   if (!decoded.warning.empty()) input.warning = prefix + decoded.warning;
   return true;
 }

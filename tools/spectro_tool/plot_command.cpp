@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "measure/file_system.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/input_file.h"
@@ -12,7 +13,7 @@ namespace spectro::tool {
 namespace {
 
 bool IsPngName(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+  std::string extension = PathText(path.extension());
   for (char& c : extension)
     c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return extension == ".png";
@@ -26,7 +27,8 @@ Outcome RunPlot(const CommandLine& line) {
   std::string error;
   const std::optional<FileFormat> format = InputFormatOf(path, error);
   if (!format) return UsageError(error);
-  if (!IsPngName(picture)) return UsageError(picture + ": the picture's name must end in .png");
+  if (!IsPngName(PathFromText(picture)))
+    return UsageError(picture + ": the picture's name must end in .png");
 
   Outcome outcome;
   InputSpectrum input;
@@ -37,7 +39,7 @@ Outcome RunPlot(const CommandLine& line) {
   }
   if (!input.warning.empty()) AddWarning(outcome, input.warning);
   PlotRequest request;
-  request.name = std::filesystem::path(path).filename().string();
+  request.name = PathText(PathFromText(path).filename());
   request.logScale = line.logScale;
   request.roi = line.roi;
   request.calibration = line.calibration;
@@ -47,7 +49,7 @@ Outcome RunPlot(const CommandLine& line) {
     AddMessage(outcome, picture + ": the PNG picture could not be made");
     return outcome;
   }
-  if (!WriteOutput(picture, png, error)) {
+  if (!WriteOutput(PathFromText(picture), png, error)) {
     outcome.exitCode = EXIT_CODE_DATA_ERROR;
     AddMessage(outcome, error);
   }

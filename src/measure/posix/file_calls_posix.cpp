@@ -1,7 +1,7 @@
 #include "measure/file_calls.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h>  // rename
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@ const FileCalls* current = &kPosixCalls;
 
 }  // namespace
 
-const FileCalls& PosixFileCalls() { return kPosixCalls; }
+const FileCalls& SystemFileCalls() { return kPosixCalls; }
 
 void InstallFileCalls(const FileCalls& calls) { current = &calls; }
 

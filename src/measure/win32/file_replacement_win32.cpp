@@ -1,0 +1,115 @@
+// The safe replacement on Win32: the new file beside the old one, flushed
+// (FlushFileBuffers), closed and moved over it with MoveFileExW, replacing and
+// written through, so that the move is on the disk when it returns; there is
+// no directory to flush afterwards. The name is replaced as it is: a symbolic
+// link is replaced, not followed. The old file's attributes are not carried
+// over (a read-only one is refused).
+#include <fcntl.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "measure/file_calls.h"
+#include "measure/file_replacement.h"
+#include "measure/file_system.h"
+#include "measure/win32/device_names.h"
+#include "measure/win32/win32_errors.h"
+
+namespace spectro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMostNameAttempts = 100;  // new names tried before giving up
+
+// A name for the new file beside `target`: after the target, with the process
+// id and a count. The exclusive create makes sure it is a new file.
+fs::path NewFileName(const fs::path& target) {
+  static unsigned count = 0;
+  const std::string name = "." + PathText(target.filename()) + "." +
+                           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++) +
+                           ".new";
+  const fs::path file = PathFromText(name);
+  return target.has_parent_path() ? target.parent_path() / file : file;
+}
+
+void CloseNewFile(FileReplacement& file) {
+  if (file.fd >= 0) file_calls::CloseFile(file.fd);
+  file.fd = -1;
+}
+
+void RemoveNewFile(FileReplacement& file) {
+  CloseNewFile(file);
+  if (!file.temporary.empty()) file_calls::RemoveFile(PathText(file.temporary).c_str());
+  file.temporary.clear();
+}
+
+// Whether an existing target may be written: opened for writing (and closed
+// again without a change).
+bool MayBeWritten(const fs::path& target) {
+  const int fd = file_calls::OpenFile(PathText(target).c_str(), O_WRONLY, 0);
+  if (fd < 0) return false;
+  file_calls::CloseFile(fd);
+  return true;
+}
+
+}  // namespace
+
+FileReplacement::~FileReplacement() { RemoveNewFile(*this); }
+
+bool BeginReplacement(const fs::path& path, FileReplacement& file) {
+  if (path.empty() || win32::IsDeviceName(path)) {
+    errno = EINVAL;
+    return false;
+  }
+  file.target = path;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+      return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      errno = EACCES;
+      return false;
+    }
+    if (!MayBeWritten(path)) return false;
+  } else if (win32::ErrnoFromWin32(GetLastError()) != ENOENT) {
+    win32::FailWithLastError();
+    return false;
+  }
+
+  for (int attempt = 0; attempt < kMostNameAttempts && file.fd < 0; ++attempt) {
+    const fs::path name = NewFileName(path);
+    file.fd = file_calls::OpenFile(PathText(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0);
+    if (file.fd >= 0) {
+      file.temporary = name;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return file.fd >= 0;
+}
+
+bool CommitReplacement(FileReplacement& file) {
+  if (file.fd < 0 || file.temporary.empty()) return false;
+  if (file_calls::SyncFile(file.fd) != 0) {
+    RemoveNewFile(file);
+    return false;
+  }
+  const int closed = file_calls::CloseFile(file.fd);
+  file.fd = -1;
+  if (closed != 0 || file_calls::RenameFile(PathText(file.temporary).c_str(),
+                                            PathText(file.target).c_str()) != 0) {
+    const int error = errno;
+    RemoveNewFile(file);
+    errno = error;
+    return false;
+  }
+  file.temporary.clear();
+  file.directoryError = 0;
+  return true;
+}
+
+}  // namespace spectro
