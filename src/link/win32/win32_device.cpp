@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -128,15 +129,14 @@ bool DeliverWhenLetThrough(std::uint8_t lineStatus, std::uint8_t data) {
 
 enum class ReadEnd { Done, Failed, Stopped };
 
-// One overlapped read: what is there, or the first byte that comes, or
-// nothing after READ_IDLE_TIMEOUT_MS.
-ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD& count) {
+// One overlapped read of `wanted` bytes (what waits in the driver, or the
+// first byte that comes): they, or nothing after READ_IDLE_TIMEOUT_MS.
+ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWORD& count) {
   count = 0;
   OVERLAPPED overlapped{};
   overlapped.hEvent = device.readEvent;
   ResetEvent(device.readEvent);
-  if (!ReadFile(device.port, input.data(), static_cast<DWORD>(input.size()), nullptr,
-                &overlapped)) {
+  if (!ReadFile(device.port, input.data(), wanted, nullptr, &overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) return ReadEnd::Failed;
     const std::array<HANDLE, 2> events{device.readEvent, device.stopEvent};
     if (WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE) !=
@@ -179,15 +179,16 @@ bool Reopen() {
 
 void ReadLoop() {
   std::array<std::uint8_t, kReadChunk> input{};
+  DWORD wanted = 1;
   while (!device.stopping) {
     if (!device.connected) {
       if (WaitForSingleObject(device.stopEvent, REOPEN_INTERVAL_MS) != WAIT_TIMEOUT) return;
-      Reopen();
+      if (Reopen()) wanted = 1;  // the input that waited is gone
       continue;
     }
     const ULONGLONG started = GetTickCount64();
     DWORD count = 0;
-    const ReadEnd end = ReadChunk(input, count);
+    const ReadEnd end = ReadChunk(input, wanted, count);
     if (end == ReadEnd::Stopped || device.stopping) return;
     if (end == ReadEnd::Failed) {  // e.g. 109 when the other end went, 995 or 5 when pulled
       LoseDevice();
@@ -196,7 +197,9 @@ void ReadLoop() {
     // The driver tells only that errors came, not with which byte: they go
     // with the last byte of the read that found them, a break that brought no
     // byte with a 0 byte, as the UART gives it.
-    const std::uint8_t errors = TakeLineErrors(device.port);
+    const LineCondition line = TakeLineCondition(device.port);
+    const std::uint8_t errors = line.errors;
+    wanted = std::clamp<DWORD>(line.queued, 1, kReadChunk);
     if (count == 0) {
       if ((errors & LSR_BREAK) != 0) {
         if (!DeliverWhenLetThrough(LSR_CLEAN_BYTE | errors, 0)) return;

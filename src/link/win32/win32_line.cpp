@@ -122,20 +122,21 @@ HANDLE OpenComLine(const std::wstring& path, const LineSettings& line, std::stri
   if (!SetCommTimeouts(port, &timeouts)) return FailLastError(port, reason);
   SetModemLines(port, line.modemControl);
   if (!PurgeComm(port, PURGE_RXCLEAR | PURGE_RXABORT)) return FailLastError(port, reason);
-  TakeLineErrors(port);
+  TakeLineCondition(port);
   return port;
 }
 
-std::uint8_t TakeLineErrors(HANDLE port) {
+LineCondition TakeLineCondition(HANDLE port) {
   DWORD errors = 0;
   COMSTAT status{};
-  if (!ClearCommError(port, &errors, &status)) return 0;
-  std::uint8_t bits = 0;
-  if ((errors & CE_FRAME) != 0) bits |= LSR_FRAMING_ERROR;
-  if ((errors & CE_RXPARITY) != 0) bits |= LSR_PARITY_ERROR;
-  if ((errors & (CE_OVERRUN | CE_RXOVER)) != 0) bits |= LSR_OVERRUN_ERROR;
-  if ((errors & CE_BREAK) != 0) bits |= LSR_BREAK;
-  return bits;
+  if (!ClearCommError(port, &errors, &status)) return {};
+  LineCondition condition;
+  if ((errors & CE_FRAME) != 0) condition.errors |= LSR_FRAMING_ERROR;
+  if ((errors & CE_RXPARITY) != 0) condition.errors |= LSR_PARITY_ERROR;
+  if ((errors & (CE_OVERRUN | CE_RXOVER)) != 0) condition.errors |= LSR_OVERRUN_ERROR;
+  if ((errors & CE_BREAK) != 0) condition.errors |= LSR_BREAK;
+  condition.queued = status.cbInQue;
+  return condition;
 }
 
 std::string SystemErrorText(DWORD error) {

@@ -27,18 +27,26 @@ bool MakeLineControl(const LineSettings& line, DCB& dcb);
 // Opens `path` overlapped and exclusively (Win32 COM handles are never
 // shared), sets up its queues, the line (MakeLineControl), the read time-outs
 // (a read returns as soon as a byte is there, or empty after
-// READ_IDLE_TIMEOUT_MS), DTR and RTS where the driver can set them, then
-// discards the input that waited and the errors. Returns the handle, or
+// READ_IDLE_TIMEOUT_MS; Wine keeps neither and fills the whole buffer, so the
+// reader asks only for the bytes ClearCommError says are waiting, or one), DTR
+// and RTS where the driver can set them, then discards the input that waited
+// and the errors. Returns the handle, or
 // INVALID_HANDLE_VALUE with `reason` saying why ("in use by another program"
 // when another holds it).
 HANDLE OpenComLine(const std::wstring& path, const LineSettings& line, std::string& reason);
 
 inline constexpr DWORD READ_IDLE_TIMEOUT_MS = 200;
 
-// The line errors the driver noted since the last call (framing, parity,
-// overrun, break), as line-status bits, and cleared; 0 when there were none or
-// the driver cannot tell.
-std::uint8_t TakeLineErrors(HANDLE port);
+// What ClearCommError tells of the line.
+struct LineCondition {
+  // The line errors the driver noted since the last call (framing, parity,
+  // overrun, break), as line-status bits; 0 when there were none or the driver
+  // cannot tell.
+  std::uint8_t errors = 0;
+  DWORD queued = 0;  // received bytes waiting in the driver
+};
+// Takes the line's condition; the errors are cleared.
+LineCondition TakeLineCondition(HANDLE port);
 
 // One line of the system's text for an error code, without a final full stop.
 std::string SystemErrorText(DWORD error);
