@@ -19,8 +19,10 @@
 #include "e2e/live_session.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/png_image.h"
+#include "support/process.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"
@@ -89,6 +91,25 @@ TEST_F(WineE2eTest, StartupScreenIsTheLinuxOneAndEscEndsWithZero) {
   EXPECT_EQ(CountDifferentPixels(*picture, startup_), 0);
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
+
+// F10 comes as WM_SYSKEYDOWN and must not open the window menu: it ends the
+// program as Esc does. Alt+F4 closes the window, which ends it too.
+struct EndKeyCase {
+  const char* name;
+  const char* key;
+};
+
+class WineEndKeyTest : public WineE2eTest, public ::testing::WithParamInterface<EndKeyCase> {};
+
+TEST_P(WineEndKeyTest, EndsTheProgramWithZero) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  session.Keys({GetParam().key});
+  EXPECT_EQ(WaitExit(session.program(), E2E_PATIENCE), EXIT_AFTER_SHUTDOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WineEndKeyTest,
+                         ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"}),
+                         CaseName());
 
 // The same events measured by the Linux program and by the Windows one: both
 // count every event, and F5 saves the same bytes.
