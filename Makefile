@@ -20,6 +20,8 @@
 #   make bench  build and run the benchmarks (all but the long soak)
 #   make soak   the compressed soak: 10 minutes with the simulator unpaced
 #   make package  build the Debian package, build/spectro_<version>_<arch>.deb
+#   make package-windows  the Windows zip (and installer, with nsis),
+#               build/windows/spectro-<version>-win64.zip
 
 BUILD         := build
 JOBS          := $(shell nproc 2>/dev/null || echo 2)
@@ -27,7 +29,7 @@ FUZZ_SECONDS  ?= 600
 STRESS_ROUNDS ?= 10
 
 .PHONY: all deps build demo test test-plain test-release test-asan test-tsan \
-        test-windows build-release build-asan build-tsan build-windows stress-test fuzz bench soak package format clean
+        test-windows package-windows build-release build-asan build-tsan build-windows stress-test fuzz bench soak package format clean
 
 all: build
 
@@ -58,7 +60,9 @@ test-plain: build
 test-release test-asan test-tsan: test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-test-windows: build-windows build
+# The Windows tests compare with the Linux tool of the developer build; the
+# wine tests of the developer build drive the Windows programs from Linux.
+test-windows: build build-windows
 	ctest --preset windows -j $(JOBS)
 	ctest --preset wine -j $(JOBS)
 
@@ -81,6 +85,9 @@ soak: build
 
 package: build
 	cmake --build --preset dev --target package
+
+package-windows: build-windows
+	cmake --build --preset windows --target package
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

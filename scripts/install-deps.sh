@@ -10,7 +10,7 @@ packages=(
   dpkg-dev file desktop-file-utils man-db libxml2-utils lintian  # the .deb and its test
   libxml2-dev  # the tests of spectro_tool's N42 files
   stress-ng    # make stress-test: every core busy while the tests run
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux  # the Windows build, its tests
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux unzip python3  # Windows build, tests
 )
 
 missing=()

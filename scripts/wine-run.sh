@@ -131,8 +131,9 @@ start_x() {
   else
     local fifo=$log_dir/displayfd number=""
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
-      >"$log_dir/xvfb.log" 2>&1 &
+    # Ends with the runner, even when the runner is killed outright.
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+      3>"$fifo" >"$log_dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || true
     [ -n "$number" ] || { cat "$log_dir/xvfb.log" >&2; fail "Xvfb did not start"; }
@@ -197,11 +198,14 @@ check_dosdevices "$wineprefix" || fail "refusing to run"
 
 export WINEPREFIX=$wineprefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=${WINEDEBUG:--all}
 # Wine dumps megabytes to the server's stderr when a pty's master closes.
-"$WINESERVER" -p 2>"$log_dir/wineserver.log"
+# Persistent, for a warm start; but only for 10 s after its last program
+# should the runner be killed before it can stop the server.
+"$WINESERVER" -p10 2>"$log_dir/wineserver.log"
 server_started=1
 
 set +e
-"$WINE64" "$@" &
+# The program ends with the runner, even when the runner is killed outright.
+setpriv --pdeathsig KILL "$WINE64" "$@" &
 program=$!
 wait "$program"
 status=$?

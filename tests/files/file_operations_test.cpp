@@ -19,7 +19,9 @@
 #include "files/files_fixture.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#ifndef _WIN32
 #include "support/fifo_swap.h"
+#endif
 #include "support/program_harness.h"
 
 namespace spectro::test {
@@ -176,14 +178,19 @@ TEST_P(NotFoundTest, ShowsNotFoundKeepsTheSpectrumAndRedraws) {
   EXPECT_FALSE(format.loadButton->pressed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NotFoundTest,
-    ::testing::Combine(::testing::Values(kSpcFormat, kDatFormat),
-                       ::testing::Values(NotFoundCase{"NoFile", {}, {"RUN2"}},
-                                         NotFoundCase{"DirectoryOfThatName", {"RUN1"}, {}},
-                                         NotFoundCase{
-                                             "TwoNamesDifferingInCase", {}, {"run1", "Run1"}})),
-    PairName());
+// Two names differing in case only are one name on Windows.
+const std::vector<NotFoundCase> kNotFoundCases = {
+    NotFoundCase{"NoFile", {}, {"RUN2"}},
+    NotFoundCase{"DirectoryOfThatName", {"RUN1"}, {}},
+#ifndef _WIN32
+    NotFoundCase{"TwoNamesDifferingInCase", {}, {"run1", "Run1"}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotFoundTest,
+                         ::testing::Combine(::testing::Values(kSpcFormat, kDatFormat),
+                                            ::testing::ValuesIn(kNotFoundCases)),
+                         PairName());
 
 TEST_F(FilesTest, NotFoundNamesTheFileAsTyped) {
   Operate(SCAN_F6, "a:Run9");
@@ -338,6 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // ---- names that are no regular file by the time they are opened ----
+// FIFOs and symbolic links are Linux's; Windows has no FIFOs, and its links
+// need privileges a test does not have.
+#ifndef _WIN32
 
 // The file the test wrote becomes a FIFO between the look-up and the open. A
 // load that waited for a writer is freed by the guard, which writes it a
@@ -374,6 +384,8 @@ TEST_F(FilesTest, SymbolicLinkToAFileLoads) {
   EXPECT_EQ(ReadSharedSpectrum(), SmallSpectrum());
 }
 
+#endif  // _WIN32
+
 // ---- the size of a ".dat" file ----
 
 struct DatSizeCase {
@@ -385,10 +397,8 @@ struct DatSizeCase {
 class DatSizeTest : public FilesTest, public ::testing::WithParamInterface<DatSizeCase> {};
 
 TEST_P(DatSizeTest, DatLargerThanAnySpectrumFileIsAReadErrorUnread) {
-  const int fd = open("BIG.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(GetParam().size)), 0);
-  close(fd);
+  WriteBytes("BIG.dat", "");
+  fs::resize_file("BIG.dat", GetParam().size);
   const SpectrumWords before = Mixed(4);
   WriteSharedSpectrum(before);
   Operate(SCAN_F6, "BIG");

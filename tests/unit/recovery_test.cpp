@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 #include "support/state_fixture.h"
+#include "support/test_environment.h"
 
 namespace spectro::test {
 namespace {
@@ -31,14 +31,15 @@ using headless::ScheduleExtendedKey;
 class RecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadProgram();  // first: it points XDG_STATE_HOME at a scratch directory of its own
-    const char* before = std::getenv("XDG_STATE_HOME");
+    // First: it points XDG_STATE_HOME (LOCALAPPDATA) at a scratch directory of its own.
+    LoadProgram();
+    const char* before = std::getenv(RecoveryBaseVariable());
     if (before != nullptr) savedStateHome_ = before;
-    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    SetEnvironmentVariable(RecoveryBaseVariable(), dir_.string());
     file_ = dir_ / "spectro" / "last.SPC";
   }
   void TearDown() override {
-    if (savedStateHome_) setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+    if (savedStateHome_) SetEnvironmentVariable(RecoveryBaseVariable(), *savedStateHome_);
   }
 
   std::optional<SpectrumWords> Saved() const {
@@ -146,6 +147,8 @@ TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {
   EXPECT_GE(spectrum[0].load(), 97);
 }
 
+// Linux's rules; Windows' are in tests/windows/files_win32_test.cpp.
+#ifndef _WIN32
 TEST(RecoveryPath, FollowsTheBaseDirectoryRules) {
   const char* home = std::getenv("HOME");
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -163,6 +166,8 @@ TEST(RecoveryPath, FollowsTheBaseDirectoryRules) {
   if (home) setenv("HOME", savedHome.c_str(), 1);
   if (state) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace spectro::test

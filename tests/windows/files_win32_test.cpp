@@ -106,6 +106,22 @@ TEST_F(Win32FilesTest, DeviceNamesAreNeitherWrittenNorRead) {
   EXPECT_TRUE(DirectoryEntries().empty());
 }
 
+// "AB:C.SPC" would be the stream C.SPC of a file AB.
+TEST_F(Win32FilesTest, AColonAfterTheDriveNamesNoFile) {
+  for (const char* name : {"AB:C", "A:\\B:C", "DATA\\X:Y"}) {
+    SCOPED_TRACE(name);
+    const std::string typed = std::string(name) + ".SPC";
+    EXPECT_FALSE(WriteSpcFile(typed, FilledSpectrum(1)));
+    LoadFile file;
+    EXPECT_FALSE(FileExists(typed, file));
+  }
+  fs::create_directory("DATA");
+  WriteBytes("AB", "plain");
+  EXPECT_FALSE(WriteSpcFile("AB:C.SPC", FilledSpectrum(1)));
+  EXPECT_EQ(ReadBytes("AB"), "plain");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"AB", "DATA"}));
+}
+
 TEST_F(Win32FilesTest, ADirectoryIsNoFile) {
   fs::create_directory("RUN1.SPC");
   LoadFile file;

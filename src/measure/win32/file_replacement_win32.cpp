@@ -59,7 +59,7 @@ bool MayBeWritten(const fs::path& target) {
 FileReplacement::~FileReplacement() { RemoveNewFile(*this); }
 
 bool BeginReplacement(const fs::path& path, FileReplacement& file) {
-  if (path.empty() || win32::IsDeviceName(path)) {
+  if (path.empty() || win32::IsNoPlainFileName(path)) {
     errno = EINVAL;
     return false;
   }

@@ -58,6 +58,14 @@ bool win32::IsDeviceName(const fs::path& path) {
          stem[3] >= L'1' && stem[3] <= L'9';
 }
 
+bool win32::NamesAStream(const fs::path& path) {
+  return path.relative_path().native().find(L':') != std::wstring::npos;
+}
+
+bool win32::IsNoPlainFileName(const fs::path& path) {
+  return IsDeviceName(path) || NamesAStream(path);
+}
+
 std::string PathText(const fs::path& path) { return win32::Utf8FromWide(path.native()); }
 
 fs::path PathFromText(std::string_view text) {
@@ -93,7 +101,7 @@ int LookUpName(const fs::path& path) {
 
 OpenResult OpenRegularFile(const fs::path& path, OpenedFile& file) {
   file = OpenedFile{};
-  if (win32::IsDeviceName(path)) return OpenResult::kNotRegular;
+  if (win32::IsNoPlainFileName(path)) return OpenResult::kNotRegular;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     win32::FailWithLastError();

@@ -1,7 +1,7 @@
 // CheckOutput on Windows: the directory and an existing file looked at with
 // std::filesystem; whether they may be written is found by the write itself,
-// but a read-only file and a device name (COM2.SPC is the serial port) are
-// refused here.
+// but a read-only file, a device name (COM2.SPC is the serial port) and a
+// stream of another file (A:B) are refused here.
 #include <system_error>
 
 #include "measure/file_system.h"
@@ -25,7 +25,7 @@ bool CheckOutput(const fs::path& path, std::string& error) {
     error = Problem(path, PathText(directory) + " is not a directory");
     return false;
   }
-  if (win32::IsDeviceName(path)) {
+  if (win32::IsNoPlainFileName(path)) {
     error = Problem(path, "is not a regular file, so it is not replaced");
     return false;
   }
