@@ -64,6 +64,7 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions, const Launc
     throw std::runtime_error("the program's window did not appear");
   }
   XdoTool(x_, {"windowfocus", "--sync", window});
+  window_ = window;
 }
 
 LiveSession::~LiveSession() {

@@ -71,6 +71,9 @@ class LiveSession {
   // The recovery file the program keeps in the session's state directory.
   std::string RecoveryFile() const { return dir_ + "/state/spectro/last.SPC"; }
 
+  const XServer& x() const { return x_; }
+  // The program's window, as xdotool names it.
+  const std::string& window() const { return window_; }
   SimProcess& sim() { return sim_; }
   ChildProcess& program() { return program_; }
   const std::string& directory() const { return dir_; }
@@ -81,6 +84,7 @@ class LiveSession {
   ScratchDirectory scratch_{"e2e"};
   std::string dir_ = scratch_.path().string();
   ChildProcess program_;
+  std::string window_;
   int pictures_ = 0;
 };
 

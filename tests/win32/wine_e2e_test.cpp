@@ -26,6 +26,8 @@
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"
+#include "support/x_server.h"
+#include "win32/window_picture.h"
 #include "win32/wine_program.h"
 
 namespace spectro::test {
@@ -89,6 +91,46 @@ TEST_F(WineE2eTest, StartupScreenIsTheLinuxOneAndEscEndsWithZero) {
   EXPECT_EQ(picture->width, SCREEN_WIDTH);
   EXPECT_EQ(picture->height, SCREEN_HEIGHT);
   EXPECT_EQ(CountDifferentPixels(*picture, startup_), 0);
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+// The window shows the screen scaled 4:3 with black bars, whatever its shape,
+// and a change of the screen reaches it.
+TEST_F(WineE2eTest, WindowShowsTheScreenScaledAndLetterboxed) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  const auto shows = [&](const RgbImage& screen) {
+    return WaitFor(
+        [&] {
+          const auto window = WindowPicture(session.x(), session.window());
+          return window && CountDifferentPixels(
+                               *window, ScaledScreen(screen, window->width, window->height)) == 0;
+        },
+        E2E_PATIENCE);
+  };
+  EXPECT_TRUE(shows(startup_)) << "as it opened";
+  for (const char* size : {"900 500", "500 600", "640 350"}) {
+    const std::string text = size;
+    const std::string width = text.substr(0, text.find(' '));
+    const std::string height = text.substr(text.find(' ') + 1);
+    XdoTool(session.x(), {"windowsize", "--sync", session.window(), width, height});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const auto window = WindowPicture(session.x(), session.window());
+          return window && std::to_string(window->width) == width &&
+                 std::to_string(window->height) == height;
+        },
+        E2E_PATIENCE))
+        << size;
+    EXPECT_TRUE(shows(startup_)) << "at " << size;
+  }
+  session.Keys({"F9"});
+  session.Type("1.5");
+  session.Keys({"Return"});
+  ASSERT_TRUE(session.WaitForText(messageLine, "Sens =  1.50 10-4 m3/Bq/s"));
+  const auto changed = session.Screenshot();
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_GT(CountDifferentPixels(*changed, startup_), 0);
+  EXPECT_TRUE(shows(*changed)) << "after the change";
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 
