@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,48 @@ TEST_P(WineEndKeyTest, EndsTheProgramWithZero) {
 INSTANTIATE_TEST_SUITE_P(Keys, WineEndKeyTest,
                          ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"}),
                          CaseName());
+
+// The Linux process Wine runs the Windows program `comm` in, below `ancestor`
+// (the runner); -1 while there is none.
+pid_t WindowsProcess(pid_t ancestor, const std::string& comm) {
+  std::map<pid_t, pid_t> parents;
+  std::vector<pid_t> named;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: comm may hold spaces, so from the last ')'.
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    const pid_t pid = std::stoi(name);
+    parents[pid] = parent;
+    if (line.substr(open + 1, close - open - 1) == comm) named.push_back(pid);
+  }
+  for (const pid_t pid : named) {
+    for (pid_t at = pid; at > 1 && parents.contains(at); at = parents[at]) {
+      if (at == ancestor) return pid;
+    }
+  }
+  return -1;
+}
+
+// Ctrl+C in the program's console (Wine passes SIGINT on as CTRL_C_EVENT) ends
+// it through its release steps, with 0.
+TEST_F(WineE2eTest, CtrlCEndsTheProgramWithZero) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  // Linux cuts a process's name to 15 characters.
+  const pid_t windows = WindowsProcess(session.program().pid, "spectro_com2.ex");
+  ASSERT_GT(windows, 1);
+  kill(windows, SIGINT);
+  EXPECT_EQ(WaitExit(session.program(), E2E_PATIENCE), EXIT_AFTER_SHUTDOWN);
+}
 
 // The same events measured by the Linux program and by the Windows one: both
 // count every event, and F5 saves the same bytes.
