@@ -197,29 +197,40 @@ TEST_F(WineE2eTest, CtrlCEndsTheProgramWithZero) {
   EXPECT_EQ(WaitExit(session.program(), E2E_PATIENCE), EXIT_AFTER_SHUTDOWN);
 }
 
-// The same events measured by the Linux program and by the Windows one: both
-// count every event, and F5 saves the same bytes.
+// The same events measured by the Linux program and by the Windows one: the
+// Windows program counts every event the simulator sent, in its channel, and
+// F5 saves the same bytes as the Linux program.
 TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
   constexpr int kEvents = 150;
-  const std::vector<std::string> sim = {
-      "--hold", "--rate", "100", "--events", std::to_string(kEvents), "--seed", "11"};
+  ScratchDirectory files;
+  const auto simOptions = [&](const std::string& histogram) {
+    return std::vector<std::string>{
+        "--hold", "--rate", "100",         "--events", std::to_string(kEvents),
+        "--seed", "11",     "--histogram", histogram};
+  };
   std::optional<std::string> onLinux;
   {
-    LiveSession session(sim);
+    LiveSession session(simOptions(files.File("linux")));
     onLinux = MeasureAndSave(session, kEvents);
     ASSERT_TRUE(onLinux.has_value()) << "the Linux program saved nothing";
     EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
   }
-  LiveSession session(sim, WineLaunch(), "spectro_com2");
+  LiveSession session(simOptions(files.File("windows")), WineLaunch(), "spectro_com2");
   const auto windows = MeasureAndSave(session, kEvents);
   ASSERT_TRUE(windows.has_value()) << "the Windows program saved nothing";
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
   ASSERT_EQ(windows->size(), SPC_FILE_BYTES);
   EXPECT_EQ(*windows, *onLinux);
+
   SpcBytes raw{};
   std::copy(windows->begin(), windows->end(), raw.begin());
   const SpectrumWords words = DecodeSpc(raw);
   EXPECT_EQ(words[EXPOSURE_WORD], 6);
-  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+  session.sim().Stop();  // writes the histogram
+  const auto sent = ReadHistogram(files.File("windows"));
+  ASSERT_TRUE(sent.has_value());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    EXPECT_EQ(words[c], (*sent)[c]) << "channel " << c;
 }
 
 TEST_F(WineE2eTest, F9SendsTheSensitivity) {
