@@ -29,3 +29,6 @@ else()
   set(SPECTRO_FONTGEN_COMMAND ${host_fontgen_dir}/fontgen)
   set(SPECTRO_FONTGEN_DEPENDS host_fontgen ${host_fontgen_dir}/fontgen)
 endif()
+
+# Debian's nsis makes the installer beside the zip (packaging/windows).
+find_program(SPECTRO_MAKENSIS makensis)

@@ -20,6 +20,13 @@ for program in $programs; do expected="$expected $program.exe"; done
 found=$(cd "$work/unpacked" && ls | sort | tr '\n' ' ')
 want=$(echo "$expected" | tr ' ' '\n' | sort | tr '\n' ' ')
 [ "$found" = "$want" ] || { echo "the zip holds: $found; expected: $want"; exit 1; }
+for text in FONT-CREDIT.txt README-Windows.txt; do
+  # Every line ends in CR LF.
+  if grep -q $'[^\r]$' "$work/unpacked/$text" || ! grep -q $'\r$' "$work/unpacked/$text"; then
+    echo "$text has lines without CR LF"
+    exit 1
+  fi
+done
 grep -q "VileR" "$work/unpacked/FONT-CREDIT.txt"
 grep -q "SPECTRO_DEVICE" "$work/unpacked/README-Windows.txt"
 grep -q 'LOCALAPPDATA%\\spectro\\last.SPC' "$work/unpacked/README-Windows.txt"
