@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/framebuffer.h"
@@ -96,34 +97,38 @@ TEST_F(WineE2eTest, StartupScreenIsTheLinuxOneAndEscEndsWithZero) {
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 
+// Waits until the session's window shows `screen` scaled to the window's size.
+bool WindowShows(const LiveSession& session, const RgbImage& screen) {
+  return WaitFor(
+      [&] {
+        const auto window = WindowPicture(session.x(), session.window());
+        return window && CountDifferentPixels(
+                             *window, ScaledScreen(screen, window->width, window->height)) == 0;
+      },
+      E2E_PATIENCE);
+}
+
+// Waits until the session's window is `width` x `height`.
+bool WindowSized(const LiveSession& session, int width, int height) {
+  return WaitFor(
+      [&] {
+        const auto window = WindowPicture(session.x(), session.window());
+        return window && window->width == width && window->height == height;
+      },
+      E2E_PATIENCE);
+}
+
 // The window shows the screen scaled 4:3 with black bars, whatever its shape,
 // and a change of the screen reaches it.
 TEST_F(WineE2eTest, WindowShowsTheScreenScaledAndLetterboxed) {
   LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
-  const auto shows = [&](const RgbImage& screen) {
-    return WaitFor(
-        [&] {
-          const auto window = WindowPicture(session.x(), session.window());
-          return window && CountDifferentPixels(
-                               *window, ScaledScreen(screen, window->width, window->height)) == 0;
-        },
-        E2E_PATIENCE);
-  };
+  const auto shows = [&](const RgbImage& screen) { return WindowShows(session, screen); };
   EXPECT_TRUE(shows(startup_)) << "as it opened";
-  for (const char* size : {"900 500", "500 600", "640 350"}) {
-    const std::string text = size;
-    const std::string width = text.substr(0, text.find(' '));
-    const std::string height = text.substr(text.find(' ') + 1);
-    XdoTool(session.x(), {"windowsize", "--sync", session.window(), width, height});
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const auto window = WindowPicture(session.x(), session.window());
-          return window && std::to_string(window->width) == width &&
-                 std::to_string(window->height) == height;
-        },
-        E2E_PATIENCE))
-        << size;
-    EXPECT_TRUE(shows(startup_)) << "at " << size;
+  for (const auto& [width, height] : {std::pair{900, 500}, {500, 600}, {640, 350}}) {
+    XdoTool(session.x(), {"windowsize", "--sync", session.window(), std::to_string(width),
+                          std::to_string(height)});
+    EXPECT_TRUE(WindowSized(session, width, height)) << width << " x " << height;
+    EXPECT_TRUE(shows(startup_)) << "at " << width << " x " << height;
   }
   session.Keys({"F9"});
   session.Type("1.5");
@@ -133,6 +138,21 @@ TEST_F(WineE2eTest, WindowShowsTheScreenScaledAndLetterboxed) {
   ASSERT_TRUE(changed.has_value());
   EXPECT_GT(CountDifferentPixels(*changed, startup_), 0);
   EXPECT_TRUE(shows(*changed)) << "after the change";
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+}
+
+// Alt+Enter takes the whole screen (1280 x 1024 here, the picture with bars
+// above and below) and gives it back.
+TEST_F(WineE2eTest, AltEnterTogglesFullScreen) {
+  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  const auto windowed = WindowPicture(session.x(), session.window());
+  ASSERT_TRUE(windowed.has_value());
+  session.Keys({"alt+Return"});
+  EXPECT_TRUE(WindowSized(session, 1280, 1024));
+  EXPECT_TRUE(WindowShows(session, startup_)) << "full screen";
+  session.Keys({"alt+Return"});
+  EXPECT_TRUE(WindowSized(session, windowed->width, windowed->height));
+  EXPECT_TRUE(WindowShows(session, startup_)) << "in the window again";
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 
