@@ -47,6 +47,7 @@ target_link_libraries(spectro_console_headless PUBLIC spectro_console)
 spectro_warnings(spectro_console_headless)
 spectro_layer(spectro_console_headless console)
 
+include(console/window/sources.cmake)
 if(WIN32)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/console/win32/CMakeLists.txt)
     add_subdirectory(console/win32)

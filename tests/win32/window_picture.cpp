@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "console/framebuffer.h"
-#include "console/sdl/picture_scaler.h"
-#include "console/sdl/screen_geometry.h"
+#include "console/window/picture_scaler.h"
+#include "console/window/screen_geometry.h"
 
 namespace spectro::test {
 namespace {

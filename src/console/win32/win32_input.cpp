@@ -12,9 +12,9 @@
 
 #include "console/console.h"
 #include "console/font.h"
-#include "console/sdl/key_queue.h"
 #include "console/win32/win32_internal.h"
 #include "console/win32/win32_keys.h"
+#include "console/window/key_queue.h"
 
 namespace spectro {
 namespace {

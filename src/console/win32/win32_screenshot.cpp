@@ -7,8 +7,8 @@
 
 #include "console/framebuffer.h"
 #include "console/png_writer.h"
-#include "console/sdl/screenshot_name.h"
 #include "console/win32/win32_internal.h"
+#include "console/window/screenshot_name.h"
 
 namespace spectro::win32 {
 namespace {

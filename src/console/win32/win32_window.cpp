@@ -16,9 +16,10 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
-#include "console/sdl/picture_scaler.h"
-#include "console/sdl/screen_geometry.h"
 #include "console/win32/win32_internal.h"
+#include "console/window/changed_part.h"
+#include "console/window/picture_scaler.h"
+#include "console/window/screen_geometry.h"
 
 namespace spectro {
 namespace {
@@ -119,38 +120,6 @@ bool RebuildBackBuffer() {
   return true;
 }
 
-// The part of a region where the framebuffer differs from what is shown, as a
-// rectangle; empty when nothing differs.
-PixelRect ChangedPart(const PixelRect& region) {
-  int top = -1, bottom = -1, left = region.x + region.width, right = region.x - 1;
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
-    const std::uint8_t* now = &framebuffer[start];
-    const std::uint8_t* shown = &screen.shown[start];
-    const auto width = static_cast<std::size_t>(region.width);
-    if (std::memcmp(now, shown, width) == 0) continue;
-    std::size_t first = 0;
-    while (now[first] == shown[first])
-      ++first;
-    std::size_t last = width - 1;
-    while (now[last] == shown[last])
-      --last;
-    if (top < 0) top = y;
-    bottom = y;
-    left = std::min(left, region.x + static_cast<int>(first));
-    right = std::max(right, region.x + static_cast<int>(last));
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
-void RememberShown(const PixelRect& region) {
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
-    std::memcpy(&screen.shown[start], &framebuffer[start], static_cast<std::size_t>(region.width));
-  }
-}
-
 void Present(bool whole) {
   screen.lastPresent = win32::Clock::now();
   lastPresentStart = screen.lastPresent;
@@ -162,7 +131,7 @@ void Present(bool whole) {
   dirtyTiles.reset();
   if (!whole) {
     for (PixelRect& region : regions)
-      region = ChangedPart(region);
+      region = ChangedPart(framebuffer, screen.shown, region);
     std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
   }
   if (regions.empty()) return;
@@ -171,7 +140,7 @@ void Present(bool whole) {
   const auto pitch = static_cast<std::size_t>(screen.back.size.width);
   HDC window = GetDC(screen.window);
   for (const PixelRect& region : regions) {
-    RememberShown(region);
+    CopyRegion(framebuffer, screen.shown, region);
     ScaleRegion(framebuffer, colours, screen.picture, screen.sourceColumns, region,
                 screen.back.pixels, pitch);
     const PixelRect rect = whole ? PixelRect{0, 0, screen.back.size.width, screen.back.size.height}
