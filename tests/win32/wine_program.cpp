@@ -60,6 +60,10 @@ std::optional<int> WineProgram::Wait(std::chrono::milliseconds timeout) {
     output_ += ReadAll(child_.stdoutFd);
     std::erase(output_, '\r');
   }
+  if (code && child_.stderrFd >= 0) {
+    errors_ = ReadAll(child_.stderrFd);
+    std::erase(errors_, '\r');
+  }
   return code;
 }
 

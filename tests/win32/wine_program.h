@@ -37,11 +37,14 @@ class WineProgram {
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   // Its output so far, lines ending in LF.
   const std::string& Output();
+  // Its error output, lines ending in LF, once Wait has seen it end.
+  const std::string& Errors() const { return errors_; }
 
  private:
   void Collect();
   ChildProcess child_;
   std::string output_;
+  std::string errors_;
 };
 
 }  // namespace spectro::test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -107,6 +108,18 @@ TEST_F(WineSerialTest, MemoryReadOutBringsTheStoredSpectrum) {
                                    seconds(0)))
         << "word " << w;
   }
+}
+
+// Without a COM2 the port says so in one line naming it, and the program goes
+// on without it.
+TEST_F(WineSerialTest, AMissingPortIsNamedOnStderr) {
+  WineProgram probe(WineRunner("", ""), {WindowsProgram("serial_probe.exe"), "send", "65"});
+  EXPECT_EQ(probe.Wait(kPatience), 1);
+  EXPECT_TRUE(probe.WaitForLine("open failed", seconds(0))) << probe.Output();
+  const std::string prefix = "cannot open serial device \\\\.\\COM2: ";
+  EXPECT_EQ(probe.Errors().rfind(prefix, 0), 0u) << probe.Errors();
+  EXPECT_GT(probe.Errors().size(), prefix.size() + 1) << "a reason follows";
+  EXPECT_EQ(std::count(probe.Errors().begin(), probe.Errors().end(), '\n'), 1) << probe.Errors();
 }
 
 // The simulator ends (its pseudo-terminal closes: ReadFile fails with 109) and
