@@ -298,14 +298,22 @@ namespace win32 {
 
 HWND Window() { return screen.window; }
 
+namespace {
+
+// A minimised window shows nothing: its changes wait for the restore, which
+// presents the whole picture.
+bool PresentPending() {
+  return screen.window != nullptr && dirtyTiles.any() && !IsIconic(screen.window);
+}
+
+}  // namespace
+
 void PresentIfDue(Clock::time_point now) {
-  if (screen.window == nullptr || dirtyTiles.none()) return;
-  if (now - screen.lastPresent >= FRAME_INTERVAL) Present(false);
+  if (PresentPending() && now - screen.lastPresent >= FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
-  if (screen.window == nullptr || dirtyTiles.none()) return Clock::time_point::max();
-  return screen.lastPresent + FRAME_INTERVAL;
+  return PresentPending() ? screen.lastPresent + FRAME_INTERVAL : Clock::time_point::max();
 }
 
 Clock::time_point LastPresentStart() noexcept { return lastPresentStart.load(); }
