@@ -11,7 +11,9 @@
 #   make build-windows  cross-compile the .exe files into build/windows
 #   make test-windows   build them and run their tests under Wine
 #               (scripts/wine-run.sh; the Wine prefix is made once, in
-#               build/windows/wine-prefix)
+#               build/windows/wine-prefix), then the tests that drive them
+#               from Linux (ctest --preset wine: the serial device against the
+#               simulator, spectro_com2.exe in its window)
 #   make stress-test  the tty and e2e tests STRESS_ROUNDS times each, plain and
 #               address+undefined, while stress-ng keeps every core busy
 #   make fuzz   run the fuzz targets for longer (FUZZ_SECONDS each)
@@ -58,9 +60,11 @@ test-plain: build
 test-release test-asan test-tsan: test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-# The Windows tests compare with the Linux tool of the developer build.
+# The Windows tests compare with the Linux tool of the developer build; the
+# wine tests of the developer build drive the Windows programs from Linux.
 test-windows: build build-windows
 	ctest --preset windows -j $(JOBS)
+	ctest --preset wine -j $(JOBS)
 
 stress-test: build build-asan
 	scripts/stress-test.sh $(STRESS_ROUNDS) $(JOBS) dev asan

@@ -23,6 +23,7 @@ target_sources(spectro_console PRIVATE
   console/font.h
   console/framebuffer.h
   console/interrupt_vectors.cpp
+  console/pc_keys.h
   console/png_encode.h
   console/png_writer.cpp
   console/png_writer.h
@@ -46,6 +47,7 @@ target_link_libraries(spectro_console_headless PUBLIC spectro_console)
 spectro_warnings(spectro_console_headless)
 spectro_layer(spectro_console_headless console)
 
+include(console/window/sources.cmake)
 if(WIN32)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/console/win32/CMakeLists.txt)
     add_subdirectory(console/win32)

@@ -10,5 +10,6 @@ extern const std::uint16_t PORT_BASE;          // UART base I/O address
 extern const std::uint8_t PORT_VECTOR;         // interrupt vector of the port's IRQ
 extern const std::uint8_t PORT_IRQ_BIT;        // the IRQ's bit in the 8259 mask register
 extern const char* const PORT_DEFAULT_DEVICE;  // Linux device of that port
+extern const char* const PORT_WINDOWS_DEVICE;  // Windows device of that port (\\.\COMn)
 
 }  // namespace spectro

@@ -2,6 +2,12 @@
 
 namespace spectro::test {
 
+Launcher NativeLaunch(const std::string& program) {
+  return [program](const XServer& /*x*/, const std::string& line) {
+    return Launch{{program}, {"SPECTRO_DEVICE=" + line}};
+  };
+}
+
 std::vector<std::string> LiveSession::WithDevice(std::vector<std::string> env,
                                                  const std::string& device) {
   std::string setting = "SPECTRO_DEVICE=";
@@ -13,6 +19,11 @@ std::vector<std::string> LiveSession::WithDevice(std::vector<std::string> env,
 LiveSession::LiveSession(const std::vector<std::string>& simOptions,
                          const std::vector<std::string>& programEnv, const std::string& program)
     : sim_(simOptions), window_(WithDevice(programEnv, sim_.path()), program) {}
+
+LiveSession::LiveSession(const std::vector<std::string>& simOptions, const Launcher& launcher,
+                         const std::string& windowName)
+    : sim_(simOptions),
+      window_([&](const XServer& x) { return launcher(x, sim_.path()); }, windowName) {}
 
 LiveSession::~LiveSession() {
   Stop(program());

@@ -14,6 +14,13 @@
 
 namespace spectro::test {
 
+// How a session starts its program, given the session's X server and the
+// simulator's line.
+using Launcher = std::function<Launch(const XServer& x, const std::string& line)>;
+
+// The Linux program itself, on the line through SPECTRO_DEVICE.
+Launcher NativeLaunch(const std::string& program);
+
 class LiveSession {
  public:
   // Starts the simulator with `simOptions`, then `program` (a path) on its line
@@ -22,6 +29,10 @@ class LiveSession {
   explicit LiveSession(const std::vector<std::string>& simOptions,
                        const std::vector<std::string>& programEnv = {},
                        const std::string& program = SPECTRO_PROGRAM_DIR "/spectro_com2");
+  // The same with the program started as `launcher` says; its window is the one
+  // named `windowName`.
+  LiveSession(const std::vector<std::string>& simOptions, const Launcher& launcher,
+              const std::string& windowName);
   ~LiveSession();
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
@@ -44,6 +55,8 @@ class LiveSession {
   std::optional<int> LoseDisplay() { return window_.LoseDisplay(); }
   std::string RecoveryFile() const { return window_.RecoveryFile(); }
 
+  const XServer& x() const { return window_.x(); }
+  const std::string& window() const { return window_.window(); }
   SimProcess& sim() { return sim_; }
   ChildProcess& program() { return window_.program(); }
   const std::string& directory() const { return window_.directory(); }

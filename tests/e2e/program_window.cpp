@@ -28,26 +28,33 @@ std::vector<fs::path> Pictures(const std::string& dir) {
 }  // namespace
 
 ProgramWindow::ProgramWindow(const std::vector<std::string>& programEnv, const std::string& program,
+                             const std::vector<std::string>& unsetEnv)
+    : ProgramWindow(
+          [&](const XServer& /*x*/) {
+            return Launch{{program}, programEnv};
+          },
+          fs::path(program).filename().string(), unsetEnv) {}
+
+ProgramWindow::ProgramWindow(const WindowLauncher& launch, const std::string& windowName,
                              const std::vector<std::string>& unsetEnv) {
+  const Launch started = launch(x_);
   SpawnOptions options;
   options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state"};
-  options.setEnv.insert(options.setEnv.end(), programEnv.begin(), programEnv.end());
+  options.setEnv.insert(options.setEnv.end(), started.env.begin(), started.env.end());
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;
-  program_ = Spawn({program}, options);
-  const std::string name = fs::path(program).filename().string();
-  std::string window;
+  program_ = Spawn(started.argv, options);
   if (!WaitFor(
           [&] {
-            window = XdoTool(x_, {"search", "--onlyvisible", "--name", name});
-            window = window.substr(0, window.find('\n'));
-            return !window.empty();
+            window_ = XdoTool(x_, {"search", "--onlyvisible", "--name", windowName});
+            window_ = window_.substr(0, window_.find('\n'));
+            return !window_.empty();
           },
           E2E_PATIENCE)) {
     Stop(program_);
     throw std::runtime_error("the program's window did not appear");
   }
-  XdoTool(x_, {"windowfocus", "--sync", window});
+  XdoTool(x_, {"windowfocus", "--sync", window_});
 }
 
 ProgramWindow::~ProgramWindow() { Stop(program_); }

@@ -22,6 +22,14 @@ namespace spectro::test {
 
 inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
+// How a window's program starts: its command line and what it adds to its
+// environment (NAME=VALUE), given the X server it is to show on.
+struct Launch {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+using WindowLauncher = std::function<Launch(const XServer& x)>;
+
 class ProgramWindow {
  public:
   // Starts `program` (a path) in a fresh directory with `programEnv`
@@ -30,6 +38,10 @@ class ProgramWindow {
   explicit ProgramWindow(const std::vector<std::string>& programEnv = {},
                          const std::string& program = SPECTRO_PROGRAM_DIR "/spectro_com2",
                          const std::vector<std::string>& unsetEnv = {});
+  // The same with the program started as `launch` says (under Wine, say); its
+  // window is the one named `windowName`.
+  ProgramWindow(const WindowLauncher& launch, const std::string& windowName,
+                const std::vector<std::string>& unsetEnv = {});
   ~ProgramWindow();
   ProgramWindow(const ProgramWindow&) = delete;
   ProgramWindow& operator=(const ProgramWindow&) = delete;
@@ -53,18 +65,22 @@ class ProgramWindow {
   // F5 with `name` and Enter, then the saved file's words; nothing when the
   // program did not report it saved, or the file is not a spectrum.
   std::optional<SpectrumWords> SaveSpectrum(const std::string& name);
-  // The program's exit code after Esc.
+  // The program's exit code after Esc (under Wine its low 8 bits).
   std::optional<int> End();
   // The X server ends under the program; its exit code after that.
   std::optional<int> LoseDisplay();
   // The recovery file the program keeps in the session's state directory.
   std::string RecoveryFile() const { return dir_ + "/state/spectro/last.SPC"; }
 
+  const XServer& x() const { return x_; }
+  // The program's window, as xdotool names it.
+  const std::string& window() const { return window_; }
   ChildProcess& program() { return program_; }
   const std::string& directory() const { return dir_; }
 
  private:
   XServer x_;
+  std::string window_;
   ScratchDirectory scratch_{"e2e"};
   std::string dir_ = scratch_.path().string();
   ChildProcess program_;

@@ -1,4 +1,4 @@
-#include "console/sdl/key_queue.h"
+#include "console/window/key_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/sdl/screen_geometry.h"
+#include "console/window/screen_geometry.h"
 
 #include <gtest/gtest.h>
 

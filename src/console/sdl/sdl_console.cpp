@@ -18,9 +18,10 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "console/sdl/display_wait.h"
-#include "console/sdl/picture_scaler.h"
-#include "console/sdl/screen_geometry.h"
 #include "console/sdl/sdl_internal.h"
+#include "console/window/changed_part.h"
+#include "console/window/picture_scaler.h"
+#include "console/window/screen_geometry.h"
 
 namespace spectro {
 namespace {
@@ -144,40 +145,6 @@ SDL_Surface* TargetFor(SDL_Surface* window) {
   return screen.staging;
 }
 
-// The part of a region where the framebuffer differs from what the window
-// shows, as a rectangle; empty when nothing differs. A redraw that painted the
-// same pixels again needs no present, and a readout whose last digit changed
-// needs only that digit sent.
-PixelRect ChangedPart(const PixelRect& region) {
-  int top = -1, bottom = -1, left = region.x + region.width, right = region.x - 1;
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
-    const std::uint8_t* now = &framebuffer[start];
-    const std::uint8_t* shown = &screen.shown[start];
-    const auto width = static_cast<std::size_t>(region.width);
-    if (std::memcmp(now, shown, width) == 0) continue;
-    std::size_t first = 0;
-    while (now[first] == shown[first])
-      ++first;
-    std::size_t last = width - 1;
-    while (now[last] == shown[last])
-      --last;
-    if (top < 0) top = y;
-    bottom = y;
-    left = std::min(left, region.x + static_cast<int>(first));
-    right = std::max(right, region.x + static_cast<int>(last));
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
-void RememberShown(const PixelRect& region) {
-  for (int y = region.y; y < region.y + region.height; ++y) {
-    const auto start = static_cast<std::size_t>(y * SCREEN_WIDTH + region.x);
-    std::memcpy(&screen.shown[start], &framebuffer[start], static_cast<std::size_t>(region.width));
-  }
-}
-
 void Present(bool whole) {
   if (sdl::DisplayLost()) return;
   // Frames are counted from the start of a present, so their rate does not
@@ -197,12 +164,12 @@ void Present(bool whole) {
   dirtyTiles.reset();
   if (!whole) {
     for (PixelRect& region : regions)
-      region = ChangedPart(region);
+      region = ChangedPart(framebuffer, screen.shown, region);
     std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
   }
   if (regions.empty()) return;
   for (const PixelRect& region : regions)
-    RememberShown(region);
+    CopyRegion(framebuffer, screen.shown, region);
 
   if (whole)
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, kBarShade, kBarShade, kBarShade));

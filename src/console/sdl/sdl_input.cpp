@@ -13,11 +13,11 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "console/sdl/display_wait.h"
-#include "console/sdl/key_queue.h"
 #include "console/sdl/sdl_console.h"
 #include "console/sdl/sdl_internal.h"
 #include "console/sdl/sdl_keys.h"
 #include "console/sdl/utf8.h"
+#include "console/window/key_queue.h"
 
 namespace spectro {
 namespace {

@@ -3,56 +3,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 
 namespace spectro {
 namespace {
-
-constexpr std::uint8_t kKeyCtrlEnter = 10;       // line feed
-constexpr std::uint8_t kKeyCtrlBackspace = 127;  // DEL
-constexpr std::uint8_t kControlCodeOfA = 1;      // Ctrl+A; the letters follow up to Ctrl+Z, 26
-
-// Scan codes of the extended keys that console.h does not name.
-constexpr std::uint8_t kScanAltEsc = 0x01;
-constexpr std::uint8_t kScanAltBackspace = 0x0E;
-constexpr std::uint8_t kScanShiftTab = 0x0F;
-constexpr std::uint8_t kScanAltQ = 0x10;
-constexpr std::uint8_t kScanAltA = 0x1E;
-constexpr std::uint8_t kScanAltZ = 0x2C;
-constexpr std::uint8_t kScanShiftF1 = 0x54;
-constexpr std::uint8_t kScanCtrlF1 = 0x5E;
-constexpr std::uint8_t kScanAltF1 = 0x68;
-constexpr std::uint8_t kScanCtrlEnd = 0x75;
-constexpr std::uint8_t kScanCtrlPgDn = 0x76;
-constexpr std::uint8_t kScanCtrlHome = 0x77;
-constexpr std::uint8_t kScanAlt1 = 0x78;  // Alt+1 to Alt+9 in a row, then Alt+0
-constexpr std::uint8_t kScanAlt0 = 0x81;
-constexpr std::uint8_t kScanAltMinus = 0x82;
-constexpr std::uint8_t kScanAltEquals = 0x83;
-constexpr std::uint8_t kScanCtrlPgUp = 0x84;
-constexpr std::uint8_t kScanF11 = 0x85;
-constexpr std::uint8_t kScanF12 = 0x86;
-constexpr std::uint8_t kScanShiftF11 = 0x87;
-constexpr std::uint8_t kScanShiftF12 = 0x88;
-constexpr std::uint8_t kScanCtrlF11 = 0x89;
-constexpr std::uint8_t kScanCtrlF12 = 0x8A;
-constexpr std::uint8_t kScanAltF11 = 0x8B;
-constexpr std::uint8_t kScanAltF12 = 0x8C;
-constexpr std::uint8_t kScanCtrlUp = 0x8D;
-constexpr std::uint8_t kScanCtrlDown = 0x91;
-constexpr std::uint8_t kScanCtrlIns = 0x92;
-constexpr std::uint8_t kScanCtrlDel = 0x93;
-constexpr std::uint8_t kScanCtrlTab = 0x94;
-constexpr std::uint8_t kScanAltHome = 0x97;
-constexpr std::uint8_t kScanAltUp = 0x98;
-constexpr std::uint8_t kScanAltPgUp = 0x99;
-constexpr std::uint8_t kScanAltLeft = 0x9B;
-constexpr std::uint8_t kScanAltRight = 0x9D;
-constexpr std::uint8_t kScanAltEnd = 0x9F;
-constexpr std::uint8_t kScanAltDown = 0xA0;
-constexpr std::uint8_t kScanAltPgDn = 0xA1;
-constexpr std::uint8_t kScanAltIns = 0xA2;
-constexpr std::uint8_t kScanAltDel = 0xA3;
-constexpr std::uint8_t kScanAltTab = 0xA5;
 
 // The one modifier that decides a key's code, the strongest held.
 enum class Modifier : std::uint8_t { None, Shift, Ctrl, Alt };
@@ -71,10 +25,10 @@ struct FunctionKeyCodes {
 };
 // Indexed by Modifier.
 constexpr std::array<FunctionKeyCodes, 4> kFunctionKeys = {{
-    {SCAN_F1, kScanF11, kScanF12},
-    {kScanShiftF1, kScanShiftF11, kScanShiftF12},
-    {kScanCtrlF1, kScanCtrlF11, kScanCtrlF12},
-    {kScanAltF1, kScanAltF11, kScanAltF12},
+    {SCAN_F1, SCAN_F11, SCAN_F12},
+    {SCAN_SHIFT_F1, SCAN_SHIFT_F11, SCAN_SHIFT_F12},
+    {SCAN_CTRL_F1, SCAN_CTRL_F11, SCAN_CTRL_F12},
+    {SCAN_ALT_F1, SCAN_ALT_F11, SCAN_ALT_F12},
 }};
 constexpr int kFunctionKeysInARow = 10;
 
@@ -87,16 +41,16 @@ struct NavigationKey {
   std::uint8_t alt;
 };
 constexpr std::array<NavigationKey, 10> kNavigationKeys = {{
-    {SDLK_HOME, SDLK_KP_7, SCAN_HOME, kScanCtrlHome, kScanAltHome},
-    {SDLK_UP, SDLK_KP_8, SCAN_UP, kScanCtrlUp, kScanAltUp},
-    {SDLK_PAGEUP, SDLK_KP_9, SCAN_PGUP, kScanCtrlPgUp, kScanAltPgUp},
-    {SDLK_LEFT, SDLK_KP_4, SCAN_LEFT, SCAN_CTRL_LEFT, kScanAltLeft},
-    {SDLK_RIGHT, SDLK_KP_6, SCAN_RIGHT, SCAN_CTRL_RIGHT, kScanAltRight},
-    {SDLK_END, SDLK_KP_1, SCAN_END, kScanCtrlEnd, kScanAltEnd},
-    {SDLK_DOWN, SDLK_KP_2, SCAN_DOWN, kScanCtrlDown, kScanAltDown},
-    {SDLK_PAGEDOWN, SDLK_KP_3, SCAN_PGDN, kScanCtrlPgDn, kScanAltPgDn},
-    {SDLK_INSERT, SDLK_KP_0, SCAN_INS, kScanCtrlIns, kScanAltIns},
-    {SDLK_DELETE, SDLK_KP_PERIOD, SCAN_DEL, kScanCtrlDel, kScanAltDel},
+    {SDLK_HOME, SDLK_KP_7, SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
+    {SDLK_UP, SDLK_KP_8, SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
+    {SDLK_PAGEUP, SDLK_KP_9, SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
+    {SDLK_LEFT, SDLK_KP_4, SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+    {SDLK_RIGHT, SDLK_KP_6, SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
+    {SDLK_END, SDLK_KP_1, SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+    {SDLK_DOWN, SDLK_KP_2, SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+    {SDLK_PAGEDOWN, SDLK_KP_3, SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+    {SDLK_INSERT, SDLK_KP_0, SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
+    {SDLK_DELETE, SDLK_KP_PERIOD, SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
 }};
 
 // The letter rows of the keyboard: Alt+letter gives the letter key's scan code.
@@ -105,9 +59,9 @@ struct LetterRow {
   std::uint8_t firstScan;
 };
 constexpr std::array<LetterRow, 3> kLetterRows = {{
-    {"qwertyuiop", kScanAltQ},
-    {"asdfghjkl", kScanAltA},
-    {"zxcvbnm", kScanAltZ},
+    {"qwertyuiop", SCAN_ALT_Q},
+    {"asdfghjkl", SCAN_ALT_A},
+    {"zxcvbnm", SCAN_ALT_Z},
 }};
 
 constexpr TranslatedKey kIgnore{};
@@ -170,10 +124,10 @@ TranslatedKey AltCharacterKey(SDL_Keycode key) {
       }
     }
   }
-  if (key >= SDLK_1 && key <= SDLK_9) return Extended(Offset(kScanAlt1, key - SDLK_1));
-  if (key == SDLK_0) return Extended(kScanAlt0);
-  if (key == SDLK_MINUS) return Extended(kScanAltMinus);
-  if (key == SDLK_EQUALS) return Extended(kScanAltEquals);
+  if (key >= SDLK_1 && key <= SDLK_9) return Extended(Offset(SCAN_ALT_1, key - SDLK_1));
+  if (key == SDLK_0) return Extended(SCAN_ALT_0);
+  if (key == SDLK_MINUS) return Extended(SCAN_ALT_MINUS);
+  if (key == SDLK_EQUALS) return Extended(SCAN_ALT_EQUALS);
   return kIgnore;
 }
 
@@ -182,7 +136,7 @@ TranslatedKey CharacterKey(SDL_Keycode key, Modifier modifier) {
     case Modifier::Alt:
       return AltCharacterKey(key);
     case Modifier::Ctrl:
-      if (IsLetter(key)) return Character(Offset(kControlCodeOfA, key - SDLK_a));
+      if (IsLetter(key)) return Character(Offset(CONTROL_CODE_OF_A, key - SDLK_a));
       break;
     case Modifier::Shift:
     case Modifier::None:
@@ -201,24 +155,24 @@ TranslatedKey TranslateKey(SDL_Keycode key, std::uint16_t modifiers) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       if (modifier == Modifier::Alt) return {KeyAction::ToggleFullScreen, 0, {}};
-      return Character(modifier == Modifier::Ctrl ? kKeyCtrlEnter : KEY_ENTER);
+      return Character(modifier == Modifier::Ctrl ? KEY_CTRL_ENTER : KEY_ENTER);
     case SDLK_BACKSPACE:
-      if (modifier == Modifier::Alt) return Extended(kScanAltBackspace);
-      return Character(modifier == Modifier::Ctrl ? kKeyCtrlBackspace : KEY_BACKSPACE);
+      if (modifier == Modifier::Alt) return Extended(SCAN_ALT_BACKSPACE);
+      return Character(modifier == Modifier::Ctrl ? KEY_CTRL_BACKSPACE : KEY_BACKSPACE);
     case SDLK_TAB:
       switch (modifier) {
         case Modifier::Alt:
-          return Extended(kScanAltTab);
+          return Extended(SCAN_ALT_TAB);
         case Modifier::Ctrl:
-          return Extended(kScanCtrlTab);
+          return Extended(SCAN_CTRL_TAB);
         case Modifier::Shift:
-          return Extended(kScanShiftTab);
+          return Extended(SCAN_SHIFT_TAB);
         case Modifier::None:
           break;
       }
       return Character(KEY_TAB);
     case SDLK_ESCAPE:
-      return modifier == Modifier::Alt ? Extended(kScanAltEsc) : Character(KEY_ESC);
+      return modifier == Modifier::Alt ? Extended(SCAN_ALT_ESC) : Character(KEY_ESC);
     case SDLK_KP_5:
       return KeypadKey(nullptr, modifier, modifiers);
     case SDLK_KP_DIVIDE:

@@ -8,8 +8,8 @@
 
 #include "console/framebuffer.h"
 #include "console/png_writer.h"
-#include "console/sdl/screenshot_name.h"
 #include "console/sdl/sdl_internal.h"
+#include "console/window/screenshot_name.h"
 
 namespace spectro::sdl {
 namespace {

@@ -1,5 +1,5 @@
 // Scales parts of the 640 x 350 framebuffer into a window's 32-bit pixels,
-// nearest neighbour, into the picture rectangle of the window. Pure: no SDL,
+// nearest neighbour, into the picture rectangle of the window. Pure: no system,
 // any thread. Units: framebuffer pixels for regions, window pixels otherwise.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "console/sdl/screen_geometry.h"
+#include "console/window/screen_geometry.h"
 
 namespace spectro {
 

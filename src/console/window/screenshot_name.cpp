@@ -1,4 +1,4 @@
-#include "console/sdl/screenshot_name.h"
+#include "console/window/screenshot_name.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "console/sdl/picture_scaler.h"
+#include "console/window/picture_scaler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,69 @@
+// What the files of the Win32 binding share among themselves, and nobody else.
+// Thread: the main thread only, except where marked.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+namespace spectro::win32 {
+
+using Clock = std::chrono::steady_clock;  // monotonic
+
+// About 60 presents a second at most: a change that just missed a present is
+// still shown within 17 ms.
+inline constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
+
+// ---- the window (win32_window.cpp) ----
+// The window while the screen is open, else null.
+HWND Window();
+// Presents when the framebuffer changed since the last present and a frame has
+// passed since then, so that presents never come faster.
+void PresentIfDue(Clock::time_point now);
+// When the pending change is due to be presented; Clock::time_point::max()
+// when nothing changed.
+Clock::time_point NextPresentDue();
+// When the last present began. Any thread.
+Clock::time_point LastPresentStart() noexcept;
+// Between a window and the whole monitor without a frame.
+void ToggleFullScreen();
+// The program's file name without folder and ".exe" (spectro_com2), for the
+// window's title and messages. Any thread, once the binding has started.
+const std::string& ProgramName();
+
+// ---- keys (win32_input.cpp) ----
+// At StartGraphics: the key queue empty, the wake event ready.
+void StartInput();
+// A keyboard message of the window (WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP,
+// WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR); true when it is handled and the window
+// procedure returns 0 without the default handling.
+bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- requests to end the program (win32_quit.cpp) ----
+// Notes a request; the first one's cause is answered. Any thread.
+void RequestQuit(QuitCause cause) noexcept;
+// When a request is pending, calls the program's QuitHandler, which does not
+// return. Main thread, outside any window procedure.
+void AnswerQuitRequest();
+// Signalled once a request is pending; null before SetQuitHandler. Any thread.
+HANDLE QuitEvent() noexcept;
+
+// ---- the speaker (win32_tone.cpp) ----
+// Opens the wave output, silent; without a device the tone stays silent and
+// nothing is reported.
+void OpenTone();
+void CloseTone();
+
+// ---- PrintScreen (win32_screenshot.cpp) ----
+// Saves the framebuffer as screen-YYYYMMDD-HHMMSS.png in the current folder;
+// one line to stderr when it cannot.
+void SaveScreenshot();
+
+// One line of the system's text for an error code, without a final full stop.
+std::string ErrorText(DWORD error);
+
+}  // namespace spectro::win32

@@ -1,0 +1,18 @@
+# What the windowed console bindings (SDL2 on Linux, Win32 on Windows) share:
+# scaling the picture into a window, its place in the window, the part that
+# changed, the key queue and the names of the screen pictures. Pure, no
+# system calls: a library of its own, also for its tests.
+add_library(spectro_window_parts STATIC
+  console/window/changed_part.cpp
+  console/window/changed_part.h
+  console/window/key_queue.h
+  console/window/picture_scaler.cpp
+  console/window/picture_scaler.h
+  console/window/screen_geometry.cpp
+  console/window/screen_geometry.h
+  console/window/screenshot_name.cpp
+  console/window/screenshot_name.h
+)
+target_link_libraries(spectro_window_parts PUBLIC spectro_console)
+spectro_warnings(spectro_window_parts)
+spectro_layer(spectro_window_parts console)

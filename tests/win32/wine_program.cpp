@@ -1,0 +1,75 @@
+#include "win32/wine_program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace spectro::test {
+
+std::string WindowsProgram(const std::string& name) {
+  return std::string(SPECTRO_WINDOWS_PROGRAM_DIR) + "/" + name;
+}
+
+std::vector<std::string> WineRunner(const std::string& com2, const std::string& display) {
+  std::vector<std::string> argv = {SPECTRO_WINE_RUNNER, "--prefix", SPECTRO_WINE_PREFIX};
+  if (!com2.empty()) argv.insert(argv.end(), {"--com", "2=" + com2});
+  if (!display.empty()) argv.insert(argv.end(), {"--display", display});
+  argv.push_back("--");
+  return argv;
+}
+
+WineProgram::WineProgram(const std::vector<std::string>& runner,
+                         const std::vector<std::string>& argv) {
+  std::vector<std::string> command = runner;
+  command.insert(command.end(), argv.begin(), argv.end());
+  SpawnOptions options;
+  options.captureOutput = true;
+  child_ = Spawn(command, options);
+  fcntl(child_.stdoutFd, F_SETFL, fcntl(child_.stdoutFd, F_GETFL) | O_NONBLOCK);
+}
+
+WineProgram::~WineProgram() { Stop(child_); }
+
+void WineProgram::Collect() {
+  if (child_.stdoutFd < 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(child_.stdoutFd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output_.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::erase(output_, '\r');
+}
+
+bool WineProgram::WaitForLine(std::string_view line, std::chrono::milliseconds timeout) {
+  const std::string wanted = "\n" + std::string(line) + "\n";
+  return WaitFor(
+      [&] {
+        Collect();
+        return ("\n" + output_).find(wanted) != std::string::npos;
+      },
+      timeout);
+}
+
+std::optional<int> WineProgram::Wait(std::chrono::milliseconds timeout) {
+  const std::optional<int> code = WaitExit(child_, timeout);
+  if (code && child_.stdoutFd >= 0) {
+    fcntl(child_.stdoutFd, F_SETFL, fcntl(child_.stdoutFd, F_GETFL) & ~O_NONBLOCK);
+    output_ += ReadAll(child_.stdoutFd);
+    std::erase(output_, '\r');
+  }
+  if (code && child_.stderrFd >= 0) {
+    errors_ = ReadAll(child_.stderrFd);
+    std::erase(errors_, '\r');
+  }
+  return code;
+}
+
+const std::string& WineProgram::Output() {
+  Collect();
+  return output_;
+}
+
+}  // namespace spectro::test

@@ -1,0 +1,147 @@
+// The serial port on the Win32 device, under Wine, against the instrument
+// simulator: serial_probe.exe (a Windows program of the Windows build) runs
+// with COM2 mapped to the simulator's pseudo-terminal and says what it
+// received; the simulator says what it was sent. Live events counted exactly,
+// commands on the wire, a memory read-out, and a line that goes away and
+// comes back under the same name.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "measure/spectrum_format.h"
+#include "support/file_bytes.h"
+#include "support/scratch_directory.h"
+#include "support/sim_process.h"
+#include "win32/wine_program.h"
+
+namespace spectro::test {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr auto kPatience = seconds(60);
+
+// The probe's "channel C n" lines, channel 1..256 at index 1..256.
+std::array<std::uint64_t, 257> ProbeChannels(const std::string& output) {
+  std::array<std::uint64_t, 257> counts{};
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    std::size_t channel = 0;
+    std::uint64_t count = 0;
+    if (words >> word >> channel >> count && word == "channel" && channel >= 1 && channel <= 256) {
+      counts[channel] = count;
+    }
+  }
+  return counts;
+}
+
+class WineSerialTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<WineProgram> Probe(const SimProcess& sim, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {WindowsProgram("serial_probe.exe")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<WineProgram>(WineRunner(sim.path(), ""), argv);
+  }
+
+  // The probe's count of `events` equals the simulator's, channel by channel.
+  void ExpectCountedExactly(WineProgram& probe, SimProcess& sim, std::uint64_t events) {
+    ASSERT_TRUE(sim.WaitForLine("events sent: " + std::to_string(events), kPatience));
+    ASSERT_EQ(probe.Wait(kPatience), 0) << probe.Output();
+    EXPECT_TRUE(probe.WaitForLine("delivered " + std::to_string(events), seconds(1)))
+        << probe.Output();
+    EXPECT_TRUE(probe.WaitForLine("line error 0", seconds(1))) << probe.Output();
+    sim.Stop();  // writes the histogram
+    const auto sent = ReadHistogram(histogram_);
+    ASSERT_TRUE(sent.has_value());
+    const auto counted = ProbeChannels(probe.Output());
+    for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+      EXPECT_EQ(counted[c], (*sent)[c]) << "channel " << c;
+  }
+
+  ScratchDirectory dir_;
+  const std::string histogram_ = dir_.File("histogram");
+};
+
+TEST_F(WineSerialTest, UnpacedEventsAreCountedExactly) {
+  SimProcess sim(
+      {"--hold", "--unpaced", "--events", "3000", "--seed", "7", "--histogram", histogram_});
+  auto probe = Probe(sim, {"count", "3000"});
+  ASSERT_TRUE(probe->WaitForLine("open", kPatience)) << probe->Output();
+  sim.Signal(SIGUSR1);
+  ExpectCountedExactly(*probe, sim, 3000);
+}
+
+// Every byte value reaches the simulator as sent: the sensitivity command and
+// an unknown one.
+TEST_F(WineSerialTest, CommandsReachTheSimulator) {
+  SimProcess sim({"--rate", "0"});
+  auto probe = Probe(sim, {"send", "245", "90", "65"});  // 0xF5 90, then 0x41
+  ASSERT_EQ(probe->Wait(kPatience), 0) << probe->Output();
+  EXPECT_TRUE(sim.WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", seconds(10))) << sim.Output();
+  EXPECT_TRUE(sim.WaitForLine("unknown command 0x41", seconds(10))) << sim.Output();
+}
+
+TEST_F(WineSerialTest, MemoryReadOutBringsTheStoredSpectrum) {
+  SpectrumWords stored{};
+  for (std::size_t w = 0; w < stored.size(); ++w)
+    stored[w] = static_cast<std::uint16_t>(w * 251 + 17);  // every byte value in both halves
+  const std::string spc = dir_.File("stored.SPC");
+  WriteBytes(spc, SpcFileBytes(stored));
+  SimProcess sim({"--rate", "0", "--unpaced", "--spc", spc});
+  auto probe = Probe(sim, {"readout"});
+  ASSERT_EQ(probe->Wait(kPatience), 0) << probe->Output();
+  EXPECT_TRUE(sim.WaitForLine("CMD_READ_MEMORY start", seconds(1))) << sim.Output();
+  for (std::size_t w = 0; w < stored.size(); ++w) {
+    EXPECT_TRUE(probe->WaitForLine("word " + std::to_string(w) + " " + std::to_string(stored[w]),
+                                   seconds(0)))
+        << "word " << w;
+  }
+}
+
+// Without a COM2 the port says so in one line naming it, and the program goes
+// on without it.
+TEST_F(WineSerialTest, AMissingPortIsNamedOnStderr) {
+  WineProgram probe(WineRunner("", ""), {WindowsProgram("serial_probe.exe"), "send", "65"});
+  EXPECT_EQ(probe.Wait(kPatience), 1);
+  EXPECT_TRUE(probe.WaitForLine("open failed", seconds(0))) << probe.Output();
+  const std::string prefix = "cannot open serial device \\\\.\\COM2: ";
+  EXPECT_EQ(probe.Errors().rfind(prefix, 0), 0u) << probe.Errors();
+  EXPECT_GT(probe.Errors().size(), prefix.size() + 1) << "a reason follows";
+  EXPECT_EQ(std::count(probe.Errors().begin(), probe.Errors().end(), '\n'), 1) << probe.Errors();
+}
+
+// The simulator ends (its pseudo-terminal closes: ReadFile fails with 109) and
+// a new one comes up behind the same name: the loss is seen, the port taken
+// up again, and its events counted exactly.
+TEST_F(WineSerialTest, PortThatGoesAwayIsTakenUpAgain) {
+  const std::string link = dir_.File("instrument");
+  auto first =
+      std::make_unique<SimProcess>(std::vector<std::string>{"--rate", "0", "--link", link});
+  auto probe = std::make_unique<WineProgram>(
+      WineRunner(link, ""),
+      std::vector<std::string>{WindowsProgram("serial_probe.exe"), "lost", "500"});
+  ASSERT_TRUE(probe->WaitForLine("open", kPatience)) << probe->Output();
+  first.reset();  // its pseudo-terminal closes and the link goes
+  ASSERT_TRUE(probe->WaitForLine("lost", kPatience)) << probe->Output();
+
+  SimProcess second(
+      {"--hold", "--unpaced", "--events", "500", "--histogram", histogram_, "--link", link});
+  ASSERT_TRUE(probe->WaitForLine("back", kPatience)) << probe->Output();
+  second.Signal(SIGUSR1);
+  ExpectCountedExactly(*probe, second, 500);
+}
+
+}  // namespace
+}  // namespace spectro::test
