@@ -23,7 +23,7 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions,
 LiveSession::LiveSession(const std::vector<std::string>& simOptions, const Launcher& launcher,
                          const std::string& windowName)
     : sim_(simOptions),
-      window_([&](const XServer& x) { return launcher(x, sim_.path()); }, windowName) {}
+      window_(windowName, [&](const XServer& x) { return launcher(x, sim_.path()); }) {}
 
 LiveSession::~LiveSession() {
   Stop(program());

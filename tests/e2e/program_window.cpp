@@ -30,12 +30,13 @@ std::vector<fs::path> Pictures(const std::string& dir) {
 ProgramWindow::ProgramWindow(const std::vector<std::string>& programEnv, const std::string& program,
                              const std::vector<std::string>& unsetEnv)
     : ProgramWindow(
+          fs::path(program).filename().string(),
           [&](const XServer& /*x*/) {
             return Launch{{program}, programEnv};
           },
-          fs::path(program).filename().string(), unsetEnv) {}
+          unsetEnv) {}
 
-ProgramWindow::ProgramWindow(const WindowLauncher& launch, const std::string& windowName,
+ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher& launch,
                              const std::vector<std::string>& unsetEnv) {
   const Launch started = launch(x_);
   SpawnOptions options;

@@ -40,7 +40,7 @@ class ProgramWindow {
                          const std::vector<std::string>& unsetEnv = {});
   // The same with the program started as `launch` says (under Wine, say); its
   // window is the one named `windowName`.
-  ProgramWindow(const WindowLauncher& launch, const std::string& windowName,
+  ProgramWindow(const std::string& windowName, const WindowLauncher& launch,
                 const std::vector<std::string>& unsetEnv = {});
   ~ProgramWindow();
   ProgramWindow(const ProgramWindow&) = delete;

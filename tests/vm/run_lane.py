@@ -67,7 +67,10 @@ for m in $(cat /modules/order); do insmod /modules/$m || echo "insmod $m failed"
 for i in 1 2 3 4 5 6 7 8 9 10; do [ -e /dev/hvc0 ] && break; sleep 0.1; done
 exec >/dev/hvc0 2>&1 </dev/null
 share=$(sed -n 's/.*spectro.share=\([^ ]*\).*/\1/p' /proc/cmdline)
-mount -t 9p -o trans=virtio,version=9p2000.L,cache=loose,ro hostroot /root || poweroff -f
+mkdir -p /host /lane
+mount -t 9p -o trans=virtio,version=9p2000.L,cache=loose,ro hostroot /host || poweroff -f
+mount -t 9p -o trans=virtio,version=9p2000.L lane /lane || poweroff -f
+mount --bind /host /root
 mount -t devtmpfs dev /root/dev
 mkdir -p /root/dev/pts /root/dev/shm
 mount -t devpts -o newinstance,ptmxmode=0666 devpts /root/dev/pts
@@ -77,7 +80,16 @@ for i in 0:stdin 1:stdout 2:stderr; do ln -s "/proc/self/fd/${i%%:*}" "/root/dev
 for d in tmp run dev/shm var/lib/xkb; do mount -t tmpfs -o mode=1777 tmpfs /root/$d; done
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
-mount -t 9p -o trans=virtio,version=9p2000.L lane "/root$share" || poweroff -f
+# The folders the command needs that lie below one of those tmpfs (a checkout
+# in /tmp, say) show through from the host's view.
+while read -r path; do
+  case "$path" in
+    /tmp/*|/run/*|/dev/shm/*|/var/lib/xkb/*)
+      mkdir -p "/root$path" && mount --bind "/host$path" "/root$path" || poweroff -f ;;
+  esac
+done < /lane/visible
+mkdir -p "/root$share"
+mount --bind /lane "/root$share" || poweroff -f
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s" | tee "/root$share/booted"
 chroot /root /usr/bin/env -i HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin \
   SPECTRO_VM_SHARE="$share" TMPDIR="$share/tmp" /bin/sh "$share/command" > "/root$share/output" 2>&1
@@ -135,6 +147,16 @@ def cpio_entry(name, mode, data=b"", target=None):
     out += data
     out += b"\0" * (-len(out) % 4)
     return out
+
+
+def visible_folders(work, command):
+    """The host folders the guest's command needs: its working directory, the
+    lane's own, and those of the absolute paths among its arguments."""
+    folders = [os.getcwd(), work]
+    for argument in command:
+        if os.path.isabs(argument) and os.path.exists(argument):
+            folders.append(argument if os.path.isdir(argument) else os.path.dirname(argument))
+    return [f for f in folders if "\n" not in f]
 
 
 def build_initramfs(path):
@@ -411,6 +433,8 @@ def main():
     for name in os.listdir(work):
         if name.endswith(".sock"):
             os.unlink(os.path.join(work, name))
+    with open(os.path.join(share, "visible"), "w") as f:
+        f.write("".join(p + "\n" for p in visible_folders(work, command)))
     with open(os.path.join(share, "command"), "w") as f:
         f.write("cd %s\nexec %s\n" % (shlex.quote(os.getcwd()), shlex.join(command)))
 
