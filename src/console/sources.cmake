@@ -32,7 +32,8 @@ target_sources(spectro_console PRIVATE
 # PNG pictures with libpng on Linux; MinGW has no libpng, so there the chunks
 # are written here and compressed with zlib.
 if(WIN32)
-  target_sources(spectro_console PRIVATE console/png_encode_zlib.cpp)
+  target_sources(spectro_console PRIVATE console/png_encode_zlib.cpp console/win32/system_text.cpp
+                                         console/win32/system_text.h)
 else()
   target_sources(spectro_console PRIVATE console/png_encode.cpp)
 endif()

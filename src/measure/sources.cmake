@@ -35,8 +35,6 @@ if(WIN32)
     measure/win32/file_calls_win32.cpp
     measure/win32/file_replacement_win32.cpp
     measure/win32/file_system_win32.cpp
-    measure/win32/wide_text.cpp
-    measure/win32/wide_text.h
     measure/win32/win32_errors.cpp
     measure/win32/win32_errors.h
   )

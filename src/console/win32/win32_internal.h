@@ -63,7 +63,4 @@ void CloseTone();
 // one line to stderr when it cannot.
 void SaveScreenshot();
 
-// One line of the system's text for an error code, without a final full stop.
-std::string ErrorText(DWORD error);
-
 }  // namespace spectro::win32

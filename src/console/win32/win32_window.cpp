@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
+#include "console/win32/system_text.h"
 #include "console/win32/win32_internal.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
@@ -104,7 +105,7 @@ bool RebuildBackBuffer() {
   back.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   back.dc = CreateCompatibleDC(nullptr);
   if (back.bitmap == nullptr || back.dc == nullptr || bits == nullptr) {
-    startFailure = win32::ErrorText(GetLastError());
+    startFailure = win32::SystemErrorText(GetLastError());
     FreeBackBuffer();
     return false;
   }
@@ -231,7 +232,7 @@ std::wstring WideProgramName() {
 }
 
 int FailStart(int result) {
-  if (startFailure.empty()) startFailure = win32::ErrorText(GetLastError());
+  if (startFailure.empty()) startFailure = win32::SystemErrorText(GetLastError());
   FreeBackBuffer();
   if (screen.window != nullptr) DestroyWindow(screen.window);
   screen = {};
@@ -343,29 +344,8 @@ void ToggleFullScreen() {
 }
 
 const std::string& ProgramName() {
-  static const std::string name = [] {
-    const std::wstring wide = WideProgramName();
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), narrow.data(),
-                        bytes, nullptr, nullptr);
-    return narrow;
-  }();
+  static const std::string name = Utf8FromWide(WideProgramName());
   return name;
-}
-
-std::string ErrorText(DWORD error) {
-  std::array<char, 512> text{};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text.data(), static_cast<DWORD>(text.size()), nullptr);
-  std::string line(text.data(), length);
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  while (!line.empty() && (line.back() == ' ' || line.back() == '.'))
-    line.pop_back();
-  return line.empty() ? "error " + std::to_string(error) : line;
 }
 
 }  // namespace win32

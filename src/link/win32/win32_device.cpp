@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "console/win32/system_text.h"
 #include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/uart_registers.h"
@@ -234,7 +235,7 @@ bool OpenSerialDevice(const LineSettings& line) {
   std::string reason;
   HANDLE port = INVALID_HANDLE_VALUE;
   if (!MakeEvents()) {
-    reason = SystemErrorText(GetLastError());
+    reason = win32::SystemErrorText(GetLastError());
   } else {
     port = OpenComLine(device.path, line, reason);
   }

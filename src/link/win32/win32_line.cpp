@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/win32/system_text.h"
 #include "link/uart_registers.h"
 
 namespace spectro {
@@ -51,7 +52,7 @@ HANDLE Fail(HANDLE port, std::string& reason, const std::string& why) {
 }
 
 HANDLE FailLastError(HANDLE port, std::string& reason) {
-  return Fail(port, reason, SystemErrorText(GetLastError()));
+  return Fail(port, reason, win32::SystemErrorText(GetLastError()));
 }
 
 // DTR and RTS as MCR gives them, where the driver can set them; one that
@@ -104,7 +105,7 @@ HANDLE OpenComLine(const std::wstring& path, const LineSettings& line, std::stri
     if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
       return Fail(port, reason, kInUse);
     }
-    return Fail(port, reason, SystemErrorText(error));
+    return Fail(port, reason, win32::SystemErrorText(error));
   }
   DCB current{};
   current.DCBlength = sizeof current;
@@ -137,19 +138,6 @@ LineCondition TakeLineCondition(HANDLE port) {
   if ((errors & CE_BREAK) != 0) condition.errors |= LSR_BREAK;
   condition.queued = status.cbInQue;
   return condition;
-}
-
-std::string SystemErrorText(DWORD error) {
-  std::array<char, 512> text{};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text.data(), static_cast<DWORD>(text.size()), nullptr);
-  std::string line(text.data(), length);
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  while (!line.empty() && (line.back() == ' ' || line.back() == '.'))
-    line.pop_back();
-  return line.empty() ? "error " + std::to_string(error) : line;
 }
 
 }  // namespace spectro

@@ -48,7 +48,4 @@ struct LineCondition {
 // Takes the line's condition; the errors are cleared.
 LineCondition TakeLineCondition(HANDLE port);
 
-// One line of the system's text for an error code, without a final full stop.
-std::string SystemErrorText(DWORD error);
-
 }  // namespace spectro

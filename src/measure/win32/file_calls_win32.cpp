@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "console/win32/system_text.h"
 #include "measure/file_calls.h"
-#include "measure/win32/wide_text.h"
 #include "measure/win32/win32_errors.h"
 
 namespace spectro {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "console/win32/system_text.h"
 #include "measure/file_calls.h"
 #include "measure/file_system.h"
 #include "measure/win32/device_names.h"
-#include "measure/win32/wide_text.h"
 #include "measure/win32/win32_errors.h"
 
 namespace spectro {

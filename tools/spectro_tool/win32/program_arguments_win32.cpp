@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "measure/win32/wide_text.h"
+#include "console/win32/system_text.h"
 #include "spectro_tool/program_arguments.h"
 
 namespace spectro::tool {

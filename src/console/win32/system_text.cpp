@@ -1,7 +1,9 @@
-#include "measure/win32/wide_text.h"
+#include "console/win32/system_text.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 
 namespace spectro::win32 {
@@ -27,6 +29,19 @@ std::string Utf8FromWide(std::wstring_view text) {
   std::string result(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), bytes, nullptr, nullptr);
   return result;
+}
+
+std::string SystemErrorText(unsigned long error) {
+  std::array<char, 512> text{};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text.data(), static_cast<DWORD>(text.size()), nullptr);
+  std::string line(text.data(), length);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  while (!line.empty() && (line.back() == ' ' || line.back() == '.'))
+    line.pop_back();
+  return line.empty() ? "error " + std::to_string(error) : line;
 }
 
 }  // namespace spectro::win32

@@ -1,4 +1,6 @@
-// UTF-8 <-> UTF-16 for the Win32 file calls. Any thread.
+// Text between the program and Win32, shared by every Win32 part (window,
+// serial device, files): UTF-8 <-> UTF-16, and the system's words for an
+// error code. Any thread.
 #pragma once
 
 #include <optional>
@@ -11,5 +13,8 @@ namespace spectro::win32 {
 std::optional<std::wstring> WideFromUtf8(std::string_view text);
 // Bad sequences (a lone surrogate) come out as U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
+// One line of the system's text for a GetLastError() code, without a final
+// full stop; "error N" when the system has none.
+std::string SystemErrorText(unsigned long error);
 
 }  // namespace spectro::win32
