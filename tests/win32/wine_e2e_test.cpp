@@ -19,6 +19,7 @@
 #include "console/framebuffer.h"
 #include "core/program.h"
 #include "core/text_format.h"
+#include "e2e/link_command_checks.h"
 #include "e2e/live_session.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
@@ -254,34 +255,11 @@ TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
 }
 
 TEST_F(WineE2eTest, F9SendsTheSensitivity) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
-  session.Keys({"F9"});
-  session.Type("1.5");
-  session.Keys({"Return"});
-  EXPECT_TRUE(session.sim().WaitForLine("CMD_SET_SENSITIVITY 90 (1.50)", E2E_PATIENCE));
-  EXPECT_TRUE(session.WaitForText(messageLine, "Sens =  1.50 10-4 m3/Bq/s"));
-  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+  CheckF9SendsTheSensitivity(WineLaunch(), "spectro_com2");
 }
 
-// F8 brings the simulator's stored spectrum in word for word: compared through
-// the file F5 saves.
 TEST_F(WineE2eTest, F8ReadsTheStoredSpectrum) {
-  ScratchDirectory files;
-  SpectrumWords stored{};
-  stored[EXPOSURE_WORD] = 3600;
-  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {
-    stored[c] = static_cast<std::uint16_t>((c * 2654435761u) % 65535);  // every value but 65535
-  }
-  const std::string spc = files.File("stored.SPC");
-  WriteBytes(spc, SpcFileBytes(stored));
-  LiveSession session({"--rate", "0", "--spc", spc}, WineLaunch(), "spectro_com2");
-  session.Keys({"F8"});
-  ASSERT_TRUE(session.sim().WaitForLine("CMD_READ_MEMORY start", E2E_PATIENCE));
-  ASSERT_TRUE(session.WaitForText(messageLine, "RS-reading done"));
-  const auto saved = session.SaveSpectrum("MEMORY");
-  ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, stored);
-  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+  CheckF8ReadsTheStoredSpectrum(WineLaunch(), "spectro_com2");
 }
 
 }  // namespace
