@@ -110,6 +110,17 @@ void Stop(ChildProcess& child) {
   }
 }
 
+std::size_t CountLines(std::string_view output, std::string_view line) {
+  const std::string text = "\n" + std::string(output);
+  const std::string wanted = "\n" + std::string(line) + "\n";
+  std::size_t count = 0;
+  for (std::size_t at = text.find(wanted); at != std::string::npos;
+       at = text.find(wanted, at + wanted.size() - 1)) {
+    ++count;
+  }
+  return count;
+}
+
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];

@@ -6,9 +6,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace spectro::test {
@@ -38,6 +40,12 @@ void Stop(ChildProcess& child);
 
 // Everything the descriptor still delivers until end of file.
 std::string ReadAll(int fd);
+
+// How often `output` has `line` as one whole line of its own.
+std::size_t CountLines(std::string_view output, std::string_view line);
+inline bool HasLine(std::string_view output, std::string_view line) {
+  return CountLines(output, line) > 0;
+}
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);

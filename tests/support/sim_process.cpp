@@ -48,25 +48,17 @@ void SimProcess::Collect() {
 }
 
 bool SimProcess::WaitForLine(std::string_view line, std::chrono::milliseconds timeout) {
-  const std::string wanted = "\n" + std::string(line) + "\n";
   return WaitFor(
       [&] {
         Collect();
-        return ("\n" + output_).find(wanted) != std::string::npos;
+        return HasLine(output_, line);
       },
       timeout);
 }
 
 std::size_t SimProcess::CountLines(std::string_view line) {
   Collect();
-  const std::string text = "\n" + output_;
-  const std::string wanted = "\n" + std::string(line) + "\n";
-  std::size_t count = 0;
-  for (std::size_t at = text.find(wanted); at != std::string::npos;
-       at = text.find(wanted, at + wanted.size() - 1)) {
-    ++count;
-  }
-  return count;
+  return spectro::test::CountLines(output_, line);
 }
 
 const std::string& SimProcess::Output() {

@@ -31,14 +31,7 @@ std::string HostSim::Output() {
 }
 
 std::size_t HostSim::CountLines(std::string_view line) {
-  const std::string text = "\n" + Output();
-  const std::string wanted = "\n" + std::string(line) + "\n";
-  std::size_t count = 0;
-  for (std::size_t at = text.find(wanted); at != std::string::npos;
-       at = text.find(wanted, at + wanted.size() - 1)) {
-    ++count;
-  }
-  return count;
+  return spectro::test::CountLines(Output(), line);
 }
 
 bool HostSim::WaitForLine(std::string_view line, std::chrono::milliseconds timeout) {

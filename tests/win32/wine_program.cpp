@@ -44,11 +44,10 @@ void WineProgram::Collect() {
 }
 
 bool WineProgram::WaitForLine(std::string_view line, std::chrono::milliseconds timeout) {
-  const std::string wanted = "\n" + std::string(line) + "\n";
   return WaitFor(
       [&] {
         Collect();
-        return ("\n" + output_).find(wanted) != std::string::npos;
+        return HasLine(output_, line);
       },
       timeout);
 }
