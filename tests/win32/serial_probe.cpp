@@ -65,8 +65,9 @@ void SetUpProgram() {
   DrawScreenLayout();
 }
 
+// Counting starts before the probe says it is ready: the test starts the
+// events when it reads that, and a byte before `acquiring` would be idle.
 bool CountBytes(std::uint64_t events) {
-  acquiring = true;
   if (!WaitFor([&] { return bytesDelivered.load() >= events; })) return false;
   for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {
     if (spectrum[c].load() != 0) {
@@ -87,6 +88,7 @@ int Run(int argc, char** argv) {
     Say("open failed");
     return kTimedOut;
   }
+  if (command == "count") acquiring = true;
   Say("open");
   bool done = true;
   if (command == "count" && argc == 3) {
@@ -107,8 +109,9 @@ int Run(int argc, char** argv) {
     done = WaitFor([] { return lineError.load() && !SerialDeviceConnected(); });
     if (done) Say("lost");
     done = done && WaitFor([] { return SerialDeviceOpenCount() == 2 && !SerialLineDown(); });
-    if (done) Say("back");
     lineError = false;
+    acquiring = true;
+    if (done) Say("back");
     done = done && CountBytes(std::strtoull(argv[2], nullptr, 10));
   } else {
     CloseSerialPort();
