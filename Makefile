@@ -9,7 +9,9 @@
 #               address+undefined with the fuzz targets, thread sanitizer, and
 #               the Windows build (MinGW-w64) with its tests under Wine
 #   make build-windows  cross-compile the .exe files into build/windows
-#   make test-windows   build them and run their tests under Wine
+#   make test-windows   build them and run their tests under Wine (only through
+#               scripts/wine-run.sh, in its own unshare -m namespace whose /dev
+#               has none of the host's serial devices)
 #               (scripts/wine-run.sh; the Wine prefix is made once, in
 #               build/windows/wine-prefix), then the tests that drive them
 #               from Linux (ctest --preset wine: the serial device against the

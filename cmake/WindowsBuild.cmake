@@ -1,6 +1,8 @@
 # The Windows build: cross-compiled with MinGW-w64 (cmake/mingw-w64-x86_64.cmake,
 # cmake --preset windows), its programs and tests run under Wine through
-# scripts/wine-run.sh, which CTest uses as the emulator.
+# scripts/wine-run.sh, which CTest uses as the emulator. Nothing else starts
+# Wine: the runner puts it in an unshare -m namespace whose /dev holds none of
+# the host's serial devices (Wine would map them to COM ports by itself).
 include(ExternalProject)
 
 # The runner with the prefix it makes once and reuses, inside this build.

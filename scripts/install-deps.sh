@@ -11,6 +11,7 @@ packages=(
   libxml2-dev  # the tests of spectro_tool's N42 files
   stress-ng    # make stress-test: every core busy while the tests run
   qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)
+  # Wine is started only by scripts/wine-run.sh, under unshare -m with a private /dev.
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux unzip nsis  # Windows build, tests, installer
 )
 

@@ -11,7 +11,8 @@
 
 namespace spectro::test {
 
-// The ports of the virtual machine: the runner's name and the guest's device.
+// The ports of the virtual machine: the runner's name and the device inside
+// the guest (only ever opened there; vm_tests skips anywhere else).
 struct VmPort {
   const char* name;
   const char* device;

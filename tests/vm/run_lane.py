@@ -47,7 +47,6 @@ MODULES = [
 ]
 BUSYBOX = "/bin/busybox"
 # The guest device on each port, and the port's socket in the work directory.
-PORTS = {"com1": "/dev/ttyS0", "com2": "/dev/ttyS1", "usb": "/dev/ttyUSB0"}
 SIM_START_PATIENCE = 10.0
 POLL_INTERVAL = 0.02
 

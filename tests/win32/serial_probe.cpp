@@ -11,6 +11,8 @@
 //                           writes "word W n" for each of the 257 words
 //   serial_probe lost N     writes "lost" once the line went away, "back" once
 //                           the device was taken up again, then counts N bytes
+// Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
+// that holds none of the host's serial devices.
 #include <windows.h>
 
 #include <chrono>

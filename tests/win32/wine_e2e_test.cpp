@@ -3,6 +3,8 @@
 // through its PrintScreen pictures: the same start-up screen as on Linux,
 // a measurement counted exactly, the same file saved as the Linux program
 // saves, the commands of F8 and F9 on the wire, and Esc ending with 0.
+// Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
+// that holds none of the host's serial devices.
 #include <signal.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,8 @@
 #include "win32/wine_program.h"
 
+// Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
+// that holds none of the host's serial devices.
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -2,6 +2,8 @@
 // project's Wine runner (scripts/wine-run.sh): COM ports mapped only to the
 // pseudo-terminals the test names, on the test's X server or the runner's own.
 // Real time: tests wait for conditions, never fixed sleeps.
+// Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
+// that holds none of the host's serial devices.
 #pragma once
 
 #include <chrono>

@@ -4,6 +4,8 @@
 // received; the simulator says what it was sent. Live events counted exactly,
 // commands on the wire, a memory read-out, and a line that goes away and
 // comes back under the same name.
+// Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
+// that holds none of the host's serial devices.
 #include <signal.h>
 
 #include <gtest/gtest.h>

@@ -25,6 +25,7 @@ ports=$("${runner[@]}" "$probe" ports | tr -d '\r')
 
 "${runner[@]}" "$probe" hidden || fail "a host serial device opens through Z:"
 
+# Only names: the runner refuses them before Wine starts, nothing opens them.
 for device in /dev/ttyS0 /dev/ttyUSB0 /dev/ttyACM0; do
   got=0
   "${runner[@]}" --com "2=$device" -- "$probe" exit 0 2>/dev/null || got=$?
