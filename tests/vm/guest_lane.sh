@@ -6,6 +6,13 @@
 set -u
 build=$1
 
+# The serial devices below are the guest's own; on any other machine they
+# would be its own ports (its console, for one): refuse to run there.
+case "$(cat /proc/cmdline)" in
+  *spectro.share=*) [ -n "${SPECTRO_VM_SHARE:-}" ] || exit 1 ;;
+  *) echo "guest_lane.sh runs only inside the virtual machine (run_lane.py)" >&2; exit 1 ;;
+esac
+
 requests=0
 # A request to the runner on the host; fails when it is refused or not answered.
 request() {

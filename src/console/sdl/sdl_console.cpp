@@ -34,7 +34,6 @@ constexpr int kNoSurface = 3;
 
 constexpr int kBytesPerPixel = 4;
 constexpr Uint8 kBarShade = 0;  // the bars around the picture are black
-constexpr PixelRect kWholeScreen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
 
 // The window's own surface takes the picture: the scaling is ours and touches
 // only the pixels of what changed, so a measurement that changes a few bars a
@@ -159,14 +158,8 @@ void Present(bool whole) {
   if (size != screen.shownSize) whole = true;  // a new surface holds nothing yet
   const PixelRect picture = PictureRect(size);
   if (whole) screen.sourceColumns = SourceColumns(picture);
-  std::vector<PixelRect> regions =
-      whole ? std::vector<PixelRect>{kWholeScreen} : DirtyRegions(dirtyTiles);
-  dirtyTiles.reset();
-  if (!whole) {
-    for (PixelRect& region : regions)
-      region = ChangedPart(framebuffer, screen.shown, region);
-    std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
-  }
+  const std::vector<PixelRect> regions =
+      RegionsToPresent(whole, dirtyTiles, framebuffer, screen.shown);
   if (regions.empty()) return;
   for (const PixelRect& region : regions)
     CopyRegion(framebuffer, screen.shown, region);

@@ -32,7 +32,6 @@ constexpr int kNoSurface = 3;
 
 constexpr wchar_t kWindowClass[] = L"spectro_window";
 constexpr WORD kBitsPerPixel = 32;
-constexpr PixelRect kWholeScreen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
 // WM_SYSCOMMAND: the low four bits of wParam are the system's own.
 constexpr WPARAM kSystemCommandMask = 0xFFF0;
 // SC_KEYMENU with this lParam is Alt+Space, which opens the window menu.
@@ -127,14 +126,8 @@ void Present(bool whole) {
   const PixelSize before = screen.back.size;
   if (!RebuildBackBuffer()) return;
   if (screen.back.size != before) whole = true;  // a new back buffer holds only the bars
-  std::vector<PixelRect> regions =
-      whole ? std::vector<PixelRect>{kWholeScreen} : DirtyRegions(dirtyTiles);
-  dirtyTiles.reset();
-  if (!whole) {
-    for (PixelRect& region : regions)
-      region = ChangedPart(framebuffer, screen.shown, region);
-    std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
-  }
+  const std::vector<PixelRect> regions =
+      RegionsToPresent(whole, dirtyTiles, framebuffer, screen.shown);
   if (regions.empty()) return;
   GdiFlush();  // GDI is done with the DIB section's pixels before they change
   const WindowColours colours = DibColours();

@@ -3,7 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/window/picture_scaler.h"
+
 namespace spectro {
+
+std::vector<PixelRect> RegionsToPresent(bool whole, DirtyTiles& tiles, const Framebuffer& now,
+                                        const Framebuffer& shown) {
+  if (whole) {
+    tiles.reset();
+    return {PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}};
+  }
+  std::vector<PixelRect> regions = DirtyRegions(tiles);
+  tiles.reset();
+  for (PixelRect& region : regions)
+    region = ChangedPart(now, shown, region);
+  std::erase_if(regions, [](const PixelRect& r) { return r.width == 0; });
+  return regions;
+}
 
 PixelRect ChangedPart(const Framebuffer& now, const Framebuffer& shown, const PixelRect& region) {
   int top = -1, bottom = -1, left = region.x + region.width, right = region.x - 1;
