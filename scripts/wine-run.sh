@@ -113,6 +113,8 @@ log_dir=""
 xvfb_pid="" server_started=0 wineprefix=""
 cleanup() {
   if [ "$server_started" -eq 1 ]; then
+    # The first -k can leave the server up while its last clients go; the
+    # second then ends it, and -w waits for that.
     WINEPREFIX=$wineprefix "$WINESERVER" -k 2>/dev/null || true
     WINEPREFIX=$wineprefix "$WINESERVER" -k 2>/dev/null || true
     WINEPREFIX=$wineprefix "$WINESERVER" -w 2>/dev/null || true
@@ -198,8 +200,9 @@ check_dosdevices "$wineprefix" || fail "refusing to run"
 
 export WINEPREFIX=$wineprefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=${WINEDEBUG:--all}
 # Wine dumps megabytes to the server's stderr when a pty's master closes.
-# Persistent, for a warm start; but only for 10 s after its last program
-# should the runner be killed before it can stop the server.
+# Started here, so that its stderr goes to the run's log; -p10 lets it
+# outlive its last program by 10 s at most, should the runner be killed
+# before it can stop the server.
 "$WINESERVER" -p10 2>"$log_dir/wineserver.log"
 server_started=1
 

@@ -12,6 +12,15 @@
 
 namespace spectro::test {
 
+SpectrumWords StoredSpectrum() {
+  SpectrumWords stored{};
+  stored[EXPOSURE_WORD] = 3600;
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {
+    stored[c] = static_cast<std::uint16_t>((c * 2654435761u) % 65535);  // every value but 65535
+  }
+  return stored;
+}
+
 void CheckF9SendsTheSensitivity(const Launcher& launcher, const std::string& windowName) {
   LiveSession session({"--rate", "0"}, launcher, windowName);
   session.Keys({"F9"});
@@ -24,11 +33,7 @@ void CheckF9SendsTheSensitivity(const Launcher& launcher, const std::string& win
 
 void CheckF8ReadsTheStoredSpectrum(const Launcher& launcher, const std::string& windowName) {
   ScratchDirectory files;
-  SpectrumWords stored{};
-  stored[EXPOSURE_WORD] = 3600;
-  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c) {
-    stored[c] = static_cast<std::uint16_t>((c * 2654435761u) % 65535);  // every value but 65535
-  }
+  const SpectrumWords stored = StoredSpectrum();
   const std::string spc = files.File("stored.SPC");
   WriteBytes(spc, SpcFileBytes(stored));
   LiveSession session({"--rate", "0", "--spc", spc}, launcher, windowName);

@@ -7,8 +7,13 @@
 #include <string>
 
 #include "e2e/live_session.h"
+#include "measure/spectrum_format.h"
 
 namespace spectro::test {
+
+// The simulator's stored spectrum of these checks: exposure 3600 s and every
+// count value but 65535 spread over the channels.
+SpectrumWords StoredSpectrum();
 
 // F9 with 1.5: 0xF5 then 90 on the wire, and the confirmation on the screen.
 void CheckF9SendsTheSensitivity(const Launcher& launcher, const std::string& windowName);

@@ -152,16 +152,20 @@ bool PanelShowsDrawn(const RgbImage& picture, const Panel& panel,
   framebuffer = saved;
 
   if (picture.width != SCREEN_WIDTH || picture.height != SCREEN_HEIGHT) return false;
+  return PanelPixelsEqual(picture, expected, panel);
+}
+
+}  // namespace
+
+bool PanelPixelsEqual(const RgbImage& a, const RgbImage& b, const Panel& panel) {
   for (int y = panel.centerY - panel.halfHeight; y <= panel.centerY + panel.halfHeight; ++y) {
     for (int x = panel.centerX - panel.halfWidth; x <= panel.centerX + panel.halfWidth; ++x) {
-      const auto i = static_cast<std::size_t>(y * SCREEN_WIDTH + x);
-      if (picture.pixels[i] != expected.pixels[i]) return false;
+      const auto i = static_cast<std::size_t>(y * a.width + x);
+      if (a.pixels[i] != b.pixels[i]) return false;
     }
   }
   return true;
 }
-
-}  // namespace
 
 bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text) {
   return PanelShowsDrawn(picture, panel, [&](Panel& copy) { ShowText(text, copy); });

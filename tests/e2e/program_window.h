@@ -86,6 +86,8 @@ class ProgramWindow {
   ChildProcess program_;
 };
 
+// Whether two screen pictures have the same pixels in `panel`.
+bool PanelPixelsEqual(const RgbImage& a, const RgbImage& b, const Panel& panel);
 // Whether `picture` shows `text` in `panel` exactly as ShowText draws it there,
 // in the panel's own colours.
 bool PanelShows(const RgbImage& picture, const Panel& panel, const ShortString& text);

@@ -121,6 +121,20 @@ std::size_t CountLines(std::string_view output, std::string_view line) {
   return count;
 }
 
+void ReadAvailable(int fd, std::string& into) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string ReadRest(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return ReadAll(fd);
+}
+
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];

@@ -40,6 +40,11 @@ void Stop(ChildProcess& child);
 
 // Everything the descriptor still delivers until end of file.
 std::string ReadAll(int fd);
+// What a non-blocking descriptor has now, appended to `into`.
+void ReadAvailable(int fd, std::string& into);
+// The rest of a non-blocking descriptor's output once its writer has ended:
+// made blocking, then read to end of file.
+std::string ReadRest(int fd);
 
 // How often `output` has `line` as one whole line of its own.
 std::size_t CountLines(std::string_view output, std::string_view line);

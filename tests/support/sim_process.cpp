@@ -38,13 +38,7 @@ SimProcess::SimProcess(const std::vector<std::string>& options) {
 SimProcess::~SimProcess() { Stop(); }
 
 void SimProcess::Collect() {
-  if (child_.stdoutFd < 0) return;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(child_.stdoutFd, buffer, sizeof buffer);
-    if (n <= 0) return;
-    output_.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (child_.stdoutFd >= 0) ReadAvailable(child_.stdoutFd, output_);
 }
 
 bool SimProcess::WaitForLine(std::string_view line, std::chrono::milliseconds timeout) {
@@ -80,10 +74,7 @@ void SimProcess::Stop() {
     WaitExit(child_, std::chrono::seconds(5));
   }
   // What it wrote before it ended is still in the pipe.
-  if (child_.stdoutFd >= 0) {
-    fcntl(child_.stdoutFd, F_SETFL, fcntl(child_.stdoutFd, F_GETFL) & ~O_NONBLOCK);
-    output_ += ReadAll(child_.stdoutFd);
-  }
+  if (child_.stdoutFd >= 0) output_ += ReadRest(child_.stdoutFd);
   ::spectro::test::Stop(child_);
 }
 

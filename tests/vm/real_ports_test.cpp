@@ -13,9 +13,11 @@
 
 #include "core/program.h"
 #include "core/text_format.h"
+#include "e2e/link_command_checks.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
+#include "support/file_bytes.h"
 #include "support/process.h"
 #include "support/sim_process.h"
 #include "vm/driver_view.h"
@@ -57,14 +59,9 @@ void ExpectLineHeldAsSetUp(pid_t program, const std::string& device, int uartLin
 }
 
 std::string WriteStoredSpectrum(const ScratchDirectory& files, SpectrumWords& stored) {
-  stored[EXPOSURE_WORD] = 3600;
-  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
-    stored[c] = static_cast<std::uint16_t>((c * 2654435761u) % 65535);  // every value but 65535
+  stored = StoredSpectrum();
   const std::string path = files.File("stored.SPC");
-  const SpcBytes bytes = EncodeSpc(stored);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, SpcFileBytes(stored));
   return path;
 }
 
@@ -141,16 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Ports, DefaultPortTest,
                                            PortCase{"Com1", VM_COM1, &SPECTRO_COM1, 0, 40, false}),
                          CaseName());
 
-bool SamePanel(const RgbImage& a, const RgbImage& b, const Panel& panel) {
-  for (int y = panel.centerY - panel.halfHeight; y <= panel.centerY + panel.halfHeight; ++y) {
-    for (int x = panel.centerX - panel.halfWidth; x <= panel.centerX + panel.halfWidth; ++x) {
-      const auto i = static_cast<std::size_t>(y * a.width + x);
-      if (a.pixels[i] != b.pixels[i]) return false;
-    }
-  }
-  return true;
-}
-
 using BreakTest = VmTest;
 
 // A break from the host reaches the driver (its brk count), is one receive
@@ -181,8 +168,8 @@ TEST_F(BreakTest, BreakDuringAMeasurementIsOneReceiveErrorAndTheRunGoesOn) {
   ASSERT_TRUE(withError.has_value());
   EXPECT_TRUE(window.WaitForScreen(
       [&](const RgbImage& screen) {
-        return !SamePanel(screen, *withError, sumField) &&
-               !SamePanel(screen, *withError, exposField);
+        return !PanelPixelsEqual(screen, *withError, sumField) &&
+               !PanelPixelsEqual(screen, *withError, exposField);
       },
       VM_PATIENCE))
       << "counting and the exposure go on after the break";

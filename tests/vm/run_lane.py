@@ -46,7 +46,6 @@ MODULES = [
     "usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio",
 ]
 BUSYBOX = "/bin/busybox"
-# The guest device on each port, and the port's socket in the work directory.
 SIM_START_PATIENCE = 10.0
 POLL_INTERVAL = 0.02
 
@@ -146,6 +145,13 @@ def cpio_entry(name, mode, data=b"", target=None):
     out += data
     out += b"\0" * (-len(out) % 4)
     return out
+
+
+def remove_sockets(work):
+    """The ports' and the monitor's sockets of a run, which QEMU leaves."""
+    for name in os.listdir(work):
+        if name.endswith(".sock"):
+            os.unlink(os.path.join(work, name))
 
 
 def visible_folders(work, command):
@@ -429,9 +435,7 @@ def main():
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(os.path.join(share, "requests"))
     os.makedirs(os.path.join(share, "tmp"))
-    for name in os.listdir(work):
-        if name.endswith(".sock"):
-            os.unlink(os.path.join(work, name))
+    remove_sockets(work)
     with open(os.path.join(share, "visible"), "w") as f:
         f.write("".join(p + "\n" for p in visible_folders(work, command)))
     with open(os.path.join(share, "command"), "w") as f:
@@ -511,9 +515,7 @@ def main():
         except subprocess.TimeoutExpired:
             vm.kill()
             vm.wait()
-        for name in os.listdir(work):
-            if name.endswith(".sock"):
-                os.unlink(os.path.join(work, name))
+        remove_sockets(work)
         for name in (console, os.path.join(share, "output")):
             if os.path.exists(name):
                 with open(name, errors="replace") as f:

@@ -6,6 +6,8 @@
 // comes back as /dev/ttyUSB1, which the program does not take.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +37,22 @@ bool Appears(const char* device) {
 }
 bool Vanishes(const char* device) {
   return WaitFor([&] { return !fs::exists(device); }, VM_PATIENCE);
+}
+
+// The second batch, once the adapter is taken up again: counted, and the file
+// F5 saves (as `name`) holds both batches, channel by channel.
+void ExpectSecondBatchAddsUp(ProgramWindow& window, HostSim& sim, const std::string& histogram,
+                             const std::array<std::uint64_t, 257>& first, const std::string& name) {
+  sim.Signal("USR1");
+  ExpectBatchCounted(window, sim, kBatch, 2, 2 * kBatch);
+  const auto second = ReadHistogram(histogram);
+  ASSERT_TRUE(second.has_value());
+  window.Keys({"F3"});
+  ASSERT_TRUE(window.WaitForText(measButton, measButton.caption, VM_PATIENCE));
+  const auto saved = window.SaveSpectrum(name);
+  ASSERT_TRUE(saved.has_value());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    ASSERT_EQ((*saved)[c], first[c] + (*second)[c]) << "channel " << c;
 }
 
 // QEMU's adapter is attached to the guest's USB while the host side of its
@@ -97,16 +115,7 @@ TEST_F(UsbAdapterTest, UnpluggedAndPluggedBackCountingResumesAndNothingIsLostOrD
   ASSERT_TRUE(WaitFor([&] { return HoldsOpen(window.program().pid, kUsb0); }, VM_PATIENCE))
       << "taken up again";
 
-  sim.Signal("USR1");  // the second batch
-  ExpectBatchCounted(window, sim, kBatch, 2, 2 * kBatch);
-  const auto second = ReadHistogram(histogram);
-  ASSERT_TRUE(second.has_value());
-  window.Keys({"F3"});
-  ASSERT_TRUE(window.WaitForText(measButton, measButton.caption, VM_PATIENCE));
-  const auto saved = window.SaveSpectrum("REPLUG");
-  ASSERT_TRUE(saved.has_value());
-  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
-    ASSERT_EQ((*saved)[c], (*first)[c] + (*second)[c]) << "channel " << c;
+  ExpectSecondBatchAddsUp(window, sim, histogram, *first, "REPLUG");
   EXPECT_EQ(window.End(), EXIT_AFTER_SHUTDOWN);
 }
 
@@ -182,16 +191,7 @@ TEST_F(UsbAdapterTest, ThroughANameOfItsOwnTheAdapterIsTakenUpUnderItsNewNumber)
   ASSERT_TRUE(WaitFor([&] { return HoldsOpen(window.program().pid, kUsb1); }, VM_PATIENCE))
       << "taken up under its new number";
 
-  sim.Signal("USR1");
-  ExpectBatchCounted(window, sim, kBatch, 2, 2 * kBatch);
-  const auto second = ReadHistogram(histogram);
-  ASSERT_TRUE(second.has_value());
-  window.Keys({"F3"});
-  ASSERT_TRUE(window.WaitForText(measButton, measButton.caption, VM_PATIENCE));
-  const auto saved = window.SaveSpectrum("NEWNAME");
-  ASSERT_TRUE(saved.has_value());
-  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
-    ASSERT_EQ((*saved)[c], (*first)[c] + (*second)[c]) << "channel " << c;
+  ExpectSecondBatchAddsUp(window, sim, histogram, *first, "NEWNAME");
   EXPECT_EQ(window.End(), EXIT_AFTER_SHUTDOWN);
   stranger.reset();
   fs::remove(link);

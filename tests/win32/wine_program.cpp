@@ -37,12 +37,7 @@ WineProgram::~WineProgram() { Stop(child_); }
 
 void WineProgram::Collect() {
   if (child_.stdoutFd < 0) return;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(child_.stdoutFd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    output_.append(buffer, static_cast<std::size_t>(n));
-  }
+  ReadAvailable(child_.stdoutFd, output_);
   std::erase(output_, '\r');
 }
 
@@ -58,8 +53,7 @@ bool WineProgram::WaitForLine(std::string_view line, std::chrono::milliseconds t
 std::optional<int> WineProgram::Wait(std::chrono::milliseconds timeout) {
   const std::optional<int> code = WaitExit(child_, timeout);
   if (code && child_.stdoutFd >= 0) {
-    fcntl(child_.stdoutFd, F_SETFL, fcntl(child_.stdoutFd, F_GETFL) & ~O_NONBLOCK);
-    output_ += ReadAll(child_.stdoutFd);
+    output_ += ReadRest(child_.stdoutFd);
     std::erase(output_, '\r');
   }
   if (code && child_.stderrFd >= 0) {

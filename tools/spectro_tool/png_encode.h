@@ -1,5 +1,5 @@
 // An indexed picture as the bytes of a PNG file (8-bit palette), in memory,
-// written with libpng.
+// by the program's own encoder (console/png_encode.h).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 namespace spectro::tool {
 
 // `palette`: 0xRRGGBB for each colour index the picture uses. False when
-// libpng fails.
+// the encoder fails.
 bool EncodePng(const IndexedImage& image, std::span<const std::uint32_t> palette,
                std::string& bytes);
 

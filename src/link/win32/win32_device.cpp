@@ -135,8 +135,7 @@ enum class ReadEnd { Done, Failed, Stopped };
 ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWORD& count) {
   count = 0;
   OVERLAPPED overlapped{};
-  overlapped.hEvent = device.readEvent;
-  ResetEvent(device.readEvent);
+  overlapped.hEvent = device.readEvent;  // ReadFile resets it as it starts
   if (!ReadFile(device.port, input.data(), wanted, nullptr, &overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) return ReadEnd::Failed;
     const std::array<HANDLE, 2> events{device.readEvent, device.stopEvent};
@@ -268,10 +267,7 @@ bool WriteSerialDevice(std::uint8_t value) {
   if (device.port == INVALID_HANDLE_VALUE) return false;
   PendingWrite& slot = device.writes[device.nextWrite];
   if (!Finished(slot, false)) return false;  // the oldest byte is still queued: the queue is full
-  slot.value = value;
-  ResetEvent(slot.overlapped.hEvent);
-  slot.overlapped.Offset = 0;
-  slot.overlapped.OffsetHigh = 0;
+  slot.value = value;                        // WriteFile resets the slot's event as it starts
   if (!WriteFile(device.port, &slot.value, 1, nullptr, &slot.overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) return false;
     slot.busy = true;
