@@ -36,9 +36,7 @@ endforeach()
 # the real line, the scripted one for in-process tests. Object libraries, like the console bindings.
 find_package(Threads REQUIRED)
 if(WIN32)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/link/win32/sources.cmake)
-    include(link/win32/sources.cmake)
-  endif()
+  include(link/win32/sources.cmake)
 else()
   add_library(spectro_serial_tty OBJECT
     link/tty/marked_input.cpp

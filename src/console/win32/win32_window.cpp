@@ -62,13 +62,6 @@ std::atomic<win32::Clock::time_point> lastPresentStart{};
 
 std::string startFailure;  // the system's reason for the last failed start
 
-// The palette's colours as the DIB section takes them, 0x00RRGGBB.
-WindowColours DibColours() {
-  WindowColours colours{};
-  std::copy(EGA_PALETTE.begin(), EGA_PALETTE.end(), colours.begin());
-  return colours;
-}
-
 void FreeBackBuffer() {
   BackBuffer& back = screen.back;
   if (back.dc != nullptr) {
@@ -130,7 +123,7 @@ void Present(bool whole) {
       RegionsToPresent(whole, dirtyTiles, framebuffer, screen.shown);
   if (regions.empty()) return;
   GdiFlush();  // GDI is done with the DIB section's pixels before they change
-  const WindowColours colours = DibColours();
+  const WindowColours& colours = EGA_PALETTE;  // 0x00RRGGBB, as the DIB section takes them
   const auto pitch = static_cast<std::size_t>(screen.back.size.width);
   HDC window = GetDC(screen.window);
   for (const PixelRect& region : regions) {
