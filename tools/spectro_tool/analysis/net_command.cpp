@@ -5,7 +5,6 @@
 
 #include "core/acquisition_state.h"
 #include "spectro_tool/analysis/analysis_inputs.h"
-#include "spectro_tool/analysis/exposure_uncertainty.h"
 #include "spectro_tool/analysis/net_report.h"
 #include "spectro_tool/analysis/subtracted_files.h"
 #include "spectro_tool/command_support.h"
@@ -35,20 +34,6 @@ Roi ChannelsRead(const CommandLine& line) {
   return channels;
 }
 
-RegionMeasurement Measure(const SpectrumWords& words, const CommandLine& line,
-                          std::optional<ContinuumEstimate>& continuum) {
-  RegionMeasurement m;
-  m.gross = SumChannels(words, *line.roi);
-  m.exposure = words[EXPOSURE_WORD];
-  m.exposureUncertainty = EXPOSURE_UNCERTAINTY_S;
-  if (line.net.sides) {
-    continuum = EstimateContinuum(words, *line.roi, *line.net.sides);
-    m.continuum = continuum->counts;
-    m.continuumVariance = continuum->variance;
-  }
-  return m;
-}
-
 // The result, or the reason the spectra give none.
 std::optional<NetResult> Analyse(const std::string& path, const Spectra& spectra,
                                  const CommandLine& line, std::string& error) {
@@ -69,13 +54,13 @@ std::optional<NetResult> Analyse(const std::string& path, const Spectra& spectra
   r.roi = *line.roi;
   r.sides = line.net.sides;
   r.limits = LimitOptionsOf(line.net);
-  r.model.sample = Measure(spectra.sample, line, r.continuum);
+  r.model.sample = MeasureRegion(spectra.sample, r.roi, r.sides, r.continuum);
   if (spectra.background) {
     BackgroundSpectrumPart part;
     part.file = spectra.backgroundName;
     part.exposure = (*spectra.background)[EXPOSURE_WORD];
     part.grossCounts = SumChannels(*spectra.background, *line.roi);
-    r.model.blank = Measure(*spectra.background, line, part.continuum);
+    r.model.blank = MeasureRegion(*spectra.background, r.roi, r.sides, part.continuum);
     r.spectrum = part;
   }
   r.rate = Evaluate(r.model, Conversion{}, r.limits);
@@ -134,6 +119,10 @@ Outcome RunNet(const CommandLine& line) {
       }
     } else if (!InputFormatOf(path, error)) {
       return UsageError(error + ", or .csv as subtract writes it");
+    } else if (!line.net.sides && !line.net.background) {
+      return UsageError(
+          "net needs the background: side regions (--sides W or --sides L,R), a "
+          "background spectrum (--background FILE), or both");
     }
     entries.push_back(NetEntry{path, std::nullopt, {}});
   }

@@ -124,12 +124,6 @@ bool FinishNetOptions(NetOptions& o, const std::optional<Roi>& roi, bool json, s
     error = "--continuum goes with --sides";
     return false;
   }
-  if (!o.sides && !o.background) {
-    error =
-        "net needs the background: side regions (--sides W or --sides L,R), a background "
-        "spectrum (--background FILE), or both";
-    return false;
-  }
   if (o.sides) {
     o.sides->continuum = o.continuum.value_or(Continuum::Linear);
     return CheckSides(*roi, *o.sides, error);

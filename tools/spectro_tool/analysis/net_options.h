@@ -58,9 +58,9 @@ const NetOptionName* FindNetOption(std::string_view name);
 bool ApplyNetOption(const NetOptionName& option, std::string_view value, NetOptions& options,
                     std::string& error);
 
-// Once all options are read: the ROI is given, the background comes from the
-// sides or a spectrum or both, the sides fit, one output form. Puts the
-// continuum into the sides.
+// Once all options are read: the ROI is given, the sides fit, one output
+// form. Puts the continuum into the sides. (Whether a file needs a background
+// from the options is for the command: a subtracted spectrum holds its own.)
 bool FinishNetOptions(NetOptions& options, const std::optional<Roi>& roi, bool json,
                       std::string& error);
 

@@ -1,6 +1,7 @@
 #include "spectro_tool/analysis/side_regions.h"
 
 #include "core/acquisition_state.h"
+#include "spectro_tool/analysis/exposure_uncertainty.h"
 
 namespace spectro::tool {
 namespace {
@@ -89,6 +90,22 @@ ContinuumEstimate EstimateContinuum(const SpectrumWords& words, const Roi& roi,
   estimate.variance =
       leftCoefficient * leftCoefficient * n1 + rightCoefficient * rightCoefficient * n2;
   return estimate;
+}
+
+RegionMeasurement MeasureRegion(const SpectrumWords& words, const Roi& roi,
+                                const std::optional<SideRegions>& sides,
+                                std::optional<ContinuumEstimate>& continuum) {
+  RegionMeasurement m;
+  m.gross = SumRange(words, roi.first, roi.last);
+  m.exposure = words[EXPOSURE_WORD];
+  m.exposureUncertainty = EXPOSURE_UNCERTAINTY_S;
+  continuum.reset();
+  if (sides) {
+    continuum = EstimateContinuum(words, roi, *sides);
+    m.continuum = continuum->counts;
+    m.continuumVariance = continuum->variance;
+  }
+  return m;
 }
 
 }  // namespace spectro::tool

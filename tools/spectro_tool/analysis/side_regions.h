@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "measure/spectrum_format.h"
+#include "spectro_tool/analysis/net_rate.h"
 #include "spectro_tool/roi.h"
 
 namespace spectro::tool {
@@ -50,5 +51,12 @@ bool CheckSides(const Roi& roi, const SideRegions& sides, std::string& error);
 // The estimate from `words` (channels 1 to 256); the sides fit (CheckSides).
 ContinuumEstimate EstimateContinuum(const SpectrumWords& words, const Roi& roi,
                                     const SideRegions& sides);
+
+// One measurement's part of the net rate (net_rate.h): the ROI's counts, the
+// continuum of the side regions if any (also put into `continuum`), and the
+// exposure with the uncertainty of its whole seconds.
+RegionMeasurement MeasureRegion(const SpectrumWords& words, const Roi& roi,
+                                const std::optional<SideRegions>& sides,
+                                std::optional<ContinuumEstimate>& continuum);
 
 }  // namespace spectro::tool

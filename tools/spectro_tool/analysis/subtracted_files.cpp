@@ -20,7 +20,7 @@ constexpr std::size_t kIndentSpaces = 2;
 // The ids that EncodeN42 gives its detector and its calibration.
 constexpr std::string_view kDetectorId = "detector";
 constexpr std::string_view kCalibrationId = "energy-calibration";
-constexpr std::string_view kMeasurementEnd = "</RadInstrumentData>\n";
+constexpr std::string_view kDocumentEnd = "</RadInstrumentData>\n";
 constexpr std::string_view kGrossClass =
     "<MeasurementClassCode>NotSpecified</MeasurementClassCode>";
 
@@ -154,8 +154,7 @@ std::optional<std::string> EncodeSubtractedN42(const SubtractedSpectrum& s,
   std::optional<std::string> xml = EncodeN42(s.gross, details);
   if (!xml) return std::nullopt;
   const std::size_t gross = xml->find(kGrossClass);
-  const std::size_t end = xml->rfind(kMeasurementEnd);
-  if (gross == std::string::npos || end == std::string::npos) return std::nullopt;
+  if (gross == std::string::npos) return std::nullopt;
   xml->replace(gross, kGrossClass.size(),
                "<MeasurementClassCode>Foreground</MeasurementClassCode>");
 
@@ -185,6 +184,8 @@ std::optional<std::string> EncodeSubtractedN42(const SubtractedSpectrum& s,
                   "The background-subtracted spectrum of " + details.sourceName +
                       " with its uncertainties; its times are those of " + details.sourceName + ".",
                   "NotSpecified", details.startTime, tg, spectra);
+  const std::size_t end = xml->rfind(kDocumentEnd);
+  if (end == std::string::npos) return std::nullopt;
   xml->insert(end, more);
   return xml;
 }
