@@ -22,14 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Listing(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(root))
-    entries.push_back(entry.path().filename().string() + " = " + ReadBytes(entry.path()));
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 // A peak on a falling continuum over `exposure` seconds, drawn with `seed`.
 SpectrumWords Drawn(std::uint16_t exposure, double peak, std::uint64_t seed) {
   spectro::test::PoissonDraws draws(seed);
@@ -82,11 +74,11 @@ struct BadAnalysis {
 class BadAnalysisRun : public AnalysisProcess, public ::testing::WithParamInterface<BadAnalysis> {};
 
 TEST_P(BadAnalysisRun, FailsWithItsCodeAndMessageAndWritesNothing) {
-  const std::vector<std::string> before = Listing(scratch_.path());
+  const std::vector<std::string> before = Snapshot(scratch_.path());
   const ToolRun run = Tool(GetParam().args);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_NE(run.err.find("spectro_tool: " + GetParam().message), std::string::npos) << run.err;
-  EXPECT_EQ(Listing(scratch_.path()), before);
+  EXPECT_EQ(Snapshot(scratch_.path()), before);
   if (GetParam().exitCode == 2) {
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
