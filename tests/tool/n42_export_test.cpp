@@ -299,8 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Stage::SchemaInvalid},
         Mutation{"UnknownClassCode", "<MeasurementClassCode>NotSpecified",
                  "<MeasurementClassCode>Sample", Stage::SchemaInvalid},
-        Mutation{"NegativeCount", "\n        5 0 65535", "\n        -5 0 65535",
-                 Stage::SchemaInvalid},
+        // The standard's ChannelData is any list of doubles (a subtracted
+        // spectrum has negative ones); a spectrum of counts holds whole numbers.
+        Mutation{"NegativeCount", "\n        5 0 65535", "\n        -5 0 65535", Stage::TreeWrong},
         Mutation{"DanglingReference", "radDetectorInformationReference=\"detector\"",
                  "radDetectorInformationReference=\"instrument\"", Stage::TreeWrong},
         Mutation{"FractionalCount", "\n        5 0 65535", "\n        5.5 0 65535",

@@ -27,6 +27,10 @@ using spectro::test::ReadBytes;
 using spectro::test::SpcFileBytes;
 using spectro::test::WriteBytes;
 
+// Every file and directory below `root`, as paths relative to it, with the
+// content of each file: what a failed command must leave as it was.
+std::vector<std::string> Snapshot(const std::filesystem::path& root);
+
 struct ToolRun {
   int exitCode = -1;
   std::string out;

@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kVersion = SPECTRO_TOOL_TEST_VERSION;
 
-// Every file and directory below `root`, as paths relative to it, with the
-// content of each file: what a failed command must leave as it was.
-std::vector<std::string> Snapshot(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = fs::relative(entry.path(), root).string();
-    if (entry.is_regular_file()) line += " = " + ReadBytes(entry.path());
-    entries.push_back(line);
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 class ToolProcess : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -52,7 +52,18 @@ for input in in/*.SPC in/*.dat; do
   compare "$base-calibrated" convert "$input" "@/$base-calibrated.n42" --calibration 1.5,2.25,0.001
   compare "$base-peaks" convert "$input" "@/$base-peaks.spe" --peak 10=100 --peak 200=1900
   compare "$base-info" info "$input" --json --roi 3:90
+  # net counts and limits
+  compare "$base-net" net "$input" --roi 100:140 --sides 5 --json --sensitivity 1.5 \
+    --sensitivity-uncertainty 0.1
+  compare "$base-net-currie" net "$input" --roi 20:30 --sides 0,7 --continuum flat --currie --csv
 done
+# spectrum arithmetic, and net on a subtracted spectrum
+compare sum sum in/long_515.SPC in/lf.dat @/sum.SPC
+compare sum-overflow sum in/long_515.SPC in/long_515.SPC in/long_515.SPC in/long_515.SPC \
+  in/long_515.SPC in/long_515.SPC @/overflow.SPC
+compare subtract-csv subtract in/long_515.SPC in/cr.dat @/subtracted.csv
+compare subtract-n42 subtract in/long_515.SPC in/cr.dat @/subtracted.n42
+compare net-background net in/lf.dat --roi 50:60 --background in/cr.dat --k-alpha 2.326 --json
 compare all-to-csv convert --to csv in/long_515.SPC in/lf.dat @
 compare unknown-extension convert in/long_515.SPC @/x.xml
 compare missing-input convert in/nosuch.SPC @/x.dat

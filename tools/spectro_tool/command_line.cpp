@@ -29,10 +29,14 @@ struct CommandName {
   std::string_view name;
 };
 
-constexpr std::array<CommandName, 3> kCommands = {{
+constexpr std::array<CommandName, 6> kCommands = {{
     {Action::Info, "info"},
     {Action::Convert, "convert"},
     {Action::Plot, "plot"},
+    // ---- net counts, limits and spectrum arithmetic ----
+    {Action::Net, "net"},
+    {Action::Sum, "sum"},
+    {Action::Subtract, "subtract"},
 }};
 
 bool IsCalibration(Option option) {
@@ -47,6 +51,10 @@ bool Takes(Action action, Option option) {
       return option == Option::To || IsCalibration(option);
     case Action::Plot:
       return option == Option::Roi || option == Option::Log || IsCalibration(option);
+    case Action::Net:
+      return option == Option::Roi || option == Option::Json;
+    case Action::Sum:
+    case Action::Subtract:
     case Action::Help:
     case Action::Version:
       break;
@@ -153,6 +161,18 @@ bool CheckOperands(const CommandLine& line, std::string& error) {
       if (count == 2) return true;
       error = "plot needs exactly FILE and OUT.png";
       return false;
+    case Action::Net:
+      if (count >= 1) return true;
+      error = "net needs at least one FILE";
+      return false;
+    case Action::Sum:
+      if (count >= 2) return true;
+      error = "sum needs at least one IN and the OUT";
+      return false;
+    case Action::Subtract:
+      if (count == 3) return true;
+      error = "subtract needs exactly GROSS, BACKGROUND and OUT";
+      return false;
     case Action::Help:
     case Action::Version:
       break;
@@ -211,16 +231,17 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     const OptionName* option = FindOption(name);
-    if (option == nullptr) {
+    const NetOptionName* netOption = option == nullptr ? FindNetOption(name) : nullptr;
+    if (option == nullptr && netOption == nullptr) {
       error = "unknown option " + std::string(name);
       return false;
     }
-    if (!Takes(line.action, option->option)) {
+    if (option ? !Takes(line.action, option->option) : line.action != Action::Net) {
       error = std::string(CommandOf(line.action)) + " has no option " + std::string(name);
       return false;
     }
     std::string_view value;
-    if (!option->takesValue) {
+    if (!(option ? option->takesValue : netOption->takesValue)) {
       if (equals != std::string_view::npos) {
         error = std::string(name) + " takes no value";
         return false;
@@ -233,9 +254,12 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
       error = std::string(name) + " needs a value";
       return false;
     }
-    if (!Apply(*option, value, line, error)) return false;
+    if (option ? !Apply(*option, value, line, error)
+               : !ApplyNetOption(*netOption, value, line.net, error))
+      return false;
   }
-  return FitCalibration(line, error) && CheckOperands(line, error);
+  if (!FitCalibration(line, error) || !CheckOperands(line, error)) return false;
+  return line.action != Action::Net || FinishNetOptions(line.net, line.roi, line.json, error);
 }
 
 std::string UsageText() {
@@ -243,6 +267,10 @@ std::string UsageText() {
          "       spectro_tool convert IN OUT [CALIBRATION]\n"
          "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
          "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
+         "       spectro_tool net FILE... --roi A:B BACKGROUND [LIMITS] [--sensitivity S\n"
+         "                    [--sensitivity-uncertainty U]] [--json | --csv]\n"
+         "       spectro_tool sum IN... OUT\n"
+         "       spectro_tool subtract GROSS BACKGROUND OUT\n"
          "       spectro_tool --help | --version\n"
          "\n"
          "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
@@ -259,6 +287,24 @@ std::string UsageText() {
          "  plot FILE OUT.png   the spectrum as a PNG picture\n"
          "    --log             counts on a logarithmic scale\n"
          "    --roi A:B         markers at channels A and B, and their sum\n"
+         "  net FILE...         net counts and rate of channels A to B (--roi A:B), with\n"
+         "                      uncertainty, decision threshold and detection limit\n"
+         "    --sides W|L,R     BACKGROUND from side regions of W (or L and R) channels\n"
+         "                      next to the ROI, scaled to its width\n"
+         "    --continuum flat|linear  their mean level, or the line through the\n"
+         "                      means of the two sides (linear, the default)\n"
+         "    --background FILE BACKGROUND from a background spectrum, its ROI scaled\n"
+         "                      by exposure (with --sides, both spectra use the sides)\n"
+         "    --k-alpha K, --k-beta K  LIMITS: k(1-alpha), k(1-beta), 1.645 each\n"
+         "    --currie          LIMITS: Currie's forms in place of ISO 11929\n"
+         "    --sensitivity S   also the activity concentration in Bq/m3; S in the F9\n"
+         "                      unit 10^-4 m3/Bq/s (counts/s per Bq/m3, times 10^-4)\n"
+         "    --sensitivity-uncertainty U  the standard uncertainty of S (0)\n"
+         "    --json, --csv     JSON, or CSV with one line per file, for scripts\n"
+         "                      (FILE may be a .csv file written by subtract)\n"
+         "  sum IN... OUT       channels and exposures added; OUT as for convert\n"
+         "  subtract GROSS BACKGROUND OUT  GROSS less BACKGROUND scaled by exposure,\n"
+         "                      with uncertainties; OUT .csv or .n42\n"
          "\n"
          "CALIBRATION, an energy scale for convert and plot, one of:\n"
          "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"

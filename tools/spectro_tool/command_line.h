@@ -3,6 +3,10 @@
 //   spectro_tool convert IN OUT [CALIBRATION]
 //   spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]
 //   spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]
+//   spectro_tool net FILE... --roi A:B BACKGROUND [LIMITS] [--sensitivity S]
+//                [--json | --csv]                  (analysis/net_options.h)
+//   spectro_tool sum IN... OUT
+//   spectro_tool subtract GROSS BACKGROUND OUT
 //   spectro_tool --help | --version
 // where CALIBRATION is --calibration A,B[,C] or two or more --peak CHANNEL=KEV
 // (energy_calibration.h). Options may stand anywhere after the command; "--"
@@ -15,13 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "spectro_tool/analysis/net_options.h"
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/roi.h"
 
 namespace spectro::tool {
 
-enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot };
+enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot, Net, Sum, Subtract };
 
 struct CommandLine {
   Action action = Action::Help;
@@ -33,6 +38,8 @@ struct CommandLine {
   // From --calibration, or fitted to the --peak pairs once all are read.
   std::optional<EnergyCalibration> calibration;
   std::vector<CalibrationPeak> peaks;  // --peak, in the order given
+  // ---- net ----
+  NetOptions net;
 };
 
 // The arguments after the program's name. False, with the reason in `error`,

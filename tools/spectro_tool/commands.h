@@ -20,6 +20,10 @@ struct Outcome {
 Outcome RunInfo(const CommandLine& line);
 Outcome RunConvert(const CommandLine& line);
 Outcome RunPlot(const CommandLine& line);
+// ---- analysis/ ----
+Outcome RunNet(const CommandLine& line);
+Outcome RunSum(const CommandLine& line);
+Outcome RunSubtract(const CommandLine& line);
 
 // The whole tool: the arguments after the program's name.
 Outcome RunTool(const std::vector<std::string_view>& args);

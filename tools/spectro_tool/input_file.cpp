@@ -91,4 +91,30 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
   return true;
 }
 
+bool ReadSmallFile(const std::string& path, std::uint64_t most, std::string& text,
+                   std::int64_t& modifiedTime, std::string& error) {
+  const std::string prefix = path + ": ";
+  OpenedFile opened;
+  if (std::string why = NotAFile(OpenRegularFile(PathFromText(path), opened)); !why.empty()) {
+    error = prefix + why;
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool small = opened.size <= most;
+  const bool read = small && ReadUpTo(opened.fd, most + 1, bytes);
+  const int readErrno = errno;
+  file_calls::CloseFile(opened.fd);
+  if (!small || bytes.size() > most) {
+    error = prefix + "larger than " + std::to_string(most) + " bytes";
+    return false;
+  }
+  if (!read) {
+    error = prefix + "cannot be read: " + std::strerror(readErrno);
+    return false;
+  }
+  text.assign(bytes.begin(), bytes.end());
+  modifiedTime = opened.modifiedSeconds;
+  return true;
+}
+
 }  // namespace spectro::tool

@@ -26,4 +26,10 @@ struct InputSpectrum {
 bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
                std::string& error);
 
+// The whole of a regular file of at most `most` bytes, looked at and opened
+// as above, with its modification time. False, with "PATH: why", when it is
+// missing, no regular file, larger or cannot be read.
+bool ReadSmallFile(const std::string& path, std::uint64_t most, std::string& text,
+                   std::int64_t& modifiedTime, std::string& error);
+
 }  // namespace spectro::tool

@@ -19,6 +19,12 @@ Outcome RunTool(const std::vector<std::string_view>& args) {
       return RunConvert(line);
     case Action::Plot:
       return RunPlot(line);
+    case Action::Net:
+      return RunNet(line);
+    case Action::Sum:
+      return RunSum(line);
+    case Action::Subtract:
+      return RunSubtract(line);
   }
   return UsageError("no command given");
 }
