@@ -3,12 +3,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
+#include "link/port_constants.h"
+#include "measure/recovery_file.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 
@@ -16,6 +19,8 @@ namespace spectro::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kDeviceVariable = "SPECTRO_DEVICE=";
 
 std::vector<fs::path> Pictures(const std::string& dir) {
   std::vector<fs::path> found;
@@ -40,10 +45,20 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
                              const std::vector<std::string>& unsetEnv) {
   const Launch started = launch(x_);
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state"};
+  options.setEnv = {x_.DisplayEnv()};
+  const auto sets = [&](std::string_view name) {
+    return std::any_of(started.env.begin(), started.env.end(),
+                       [&](const std::string& entry) { return entry.starts_with(name); });
+  };
+  if (!sets("XDG_STATE_HOME=")) options.setEnv.push_back("XDG_STATE_HOME=" + dir_ + "/state");
   options.setEnv.insert(options.setEnv.end(), started.env.begin(), started.env.end());
+  for (const std::string& entry : started.env) {
+    if (entry.starts_with(kDeviceVariable)) device_ = entry.substr(kDeviceVariable.size());
+  }
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;
+  options.captureOutput = started.captureOutput;
+  options.closedDescriptors = started.closedDescriptors;
   program_ = Spawn(started.argv, options);
   if (!WaitFor(
           [&] {
@@ -59,6 +74,11 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
 }
 
 ProgramWindow::~ProgramWindow() { Stop(program_); }
+
+std::string ProgramWindow::RecoveryFile() const {
+  const std::string device = device_.empty() ? PORT_DEFAULT_DEVICE : device_;
+  return dir_ + "/state/spectro/" + RecoveryFileName(device);
+}
 
 void ProgramWindow::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"key", "--delay", "50"};
