@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -21,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDeviceVariable = "SPECTRO_DEVICE=";
+constexpr std::string_view kStateVariable = "XDG_STATE_HOME=";
 
 std::vector<fs::path> Pictures(const std::string& dir) {
   std::vector<fs::path> found;
@@ -46,14 +46,14 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
   const Launch started = launch(x_);
   SpawnOptions options;
   options.setEnv = {x_.DisplayEnv()};
-  const auto sets = [&](std::string_view name) {
-    return std::any_of(started.env.begin(), started.env.end(),
-                       [&](const std::string& entry) { return entry.starts_with(name); });
-  };
-  if (!sets("XDG_STATE_HOME=")) options.setEnv.push_back("XDG_STATE_HOME=" + dir_ + "/state");
-  options.setEnv.insert(options.setEnv.end(), started.env.begin(), started.env.end());
+  stateDir_ = dir_ + "/state";
   for (const std::string& entry : started.env) {
     if (entry.starts_with(kDeviceVariable)) device_ = entry.substr(kDeviceVariable.size());
+    if (entry.starts_with(kStateVariable)) stateDir_ = entry.substr(kStateVariable.size());
+  }
+  options.setEnv.push_back(std::string(kStateVariable) + stateDir_);
+  for (const std::string& entry : started.env) {
+    if (!entry.starts_with(kStateVariable)) options.setEnv.push_back(entry);
   }
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;
@@ -77,7 +77,7 @@ ProgramWindow::~ProgramWindow() { Stop(program_); }
 
 std::string ProgramWindow::RecoveryFile() const {
   const std::string device = device_.empty() ? PORT_DEFAULT_DEVICE : device_;
-  return dir_ + "/state/spectro/" + RecoveryFileName(device);
+  return stateDir_ + "/spectro/" + RecoveryFileName(device);
 }
 
 void ProgramWindow::Keys(const std::vector<std::string>& keys) {

@@ -89,7 +89,8 @@ class ProgramWindow {
   ScratchDirectory scratch_{"e2e"};
   std::string dir_ = scratch_.path().string();
   ChildProcess program_;
-  std::string device_;  // SPECTRO_DEVICE as given, if given
+  std::string device_;    // SPECTRO_DEVICE as given, if given
+  std::string stateDir_;  // XDG_STATE_HOME as the program has it
 };
 
 // Whether two screen pictures have the same pixels in `panel`.
