@@ -1,8 +1,5 @@
 #include "link/serial_port.h"
 
-#include <cstdlib>
-#include <string>
-
 #include "core/acquisition_state.h"
 #include "link/port_constants.h"
 #include "link/port_io.h"
@@ -67,16 +64,6 @@ void CloseSerialPort() {
 }
 
 bool SerialPortOpenFailed() { return deviceOpenFailed; }
-
-std::string SerialDeviceName() {
-  const char* named = std::getenv("SPECTRO_DEVICE");
-  if (named != nullptr && *named != '\0') return named;
-#ifdef _WIN32
-  return PORT_WINDOWS_DEVICE;
-#else
-  return PORT_DEFAULT_DEVICE;
-#endif
-}
 
 void ForgetLineErrors() {
   lineError = false;

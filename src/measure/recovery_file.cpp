@@ -39,11 +39,6 @@ void ReportOnce(const std::string& what) {
   std::fprintf(stderr, "cannot keep the recovery file: %s\n", what.c_str());
 }
 
-bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.';
-}
-
 std::string KindText(fs::file_type type) {
   switch (type) {
     case fs::file_type::regular:
@@ -162,24 +157,6 @@ void KeepRecoveryFile() {
 void FinishRecoveryFile() {
   if (RunGoingOn() || state.running) Write();
   state.running = false;
-}
-
-std::string RecoveryFileName(std::string_view device) {
-  std::string name = "last-";
-  for (const char c : RecoveryPortName(device)) {
-    if (c == '/' || c == '\\') {
-      name += '-';
-    } else {
-      name += IsNameCharacter(c) ? c : '_';
-    }
-  }
-  return name + ".SPC";
-}
-
-std::optional<fs::path> RecoveryFilePath() {
-  std::optional<fs::path> directory = RecoveryDirectory();
-  if (directory) *directory /= PathFromText(RecoveryFileName(SerialDeviceName()));
-  return directory;
 }
 
 void ResetRecoveryFile() {

@@ -78,11 +78,13 @@ void PressInEveryProgramAtOnce(const fs::path& dir) {
   std::vector<std::thread> programs;
   std::vector<char> saved(kPrograms, 0);
   for (int program = 0; program < kPrograms; ++program) {
-    programs.emplace_back([&, program] { saved[program] = PressAll(dir, program) ? 1 : 0; });
+    programs.emplace_back([&, program] {
+      saved[static_cast<std::size_t>(program)] = PressAll(dir, program) ? 1 : 0;
+    });
   }
   for (auto& program : programs)
     program.join();
-  for (int program = 0; program < kPrograms; ++program)
+  for (std::size_t program = 0; program < saved.size(); ++program)
     EXPECT_TRUE(saved[program]) << "program " << program;
 }
 #else
