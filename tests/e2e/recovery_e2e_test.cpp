@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "measure/recovery_file.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#include "support/file_bytes.h"
 #include "support/process.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
@@ -34,29 +34,9 @@ class RecoveryE2eTest : public ::testing::Test {
     ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   }
 
-  // F3 without a target; true once counting is on.
-  static bool StartCounting(LiveSession& session) {
-    session.Keys({"F3"});
-    session.Type("0");
-    session.Keys({"Return"});
-    return session.WaitForText(messageLine, "Press F3 to stop") &&
-           session.WaitForScreen([](const RgbImage& screen) {
-             return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
-           });
-  }
-
   ScratchDirectory files_;
   const std::string state_ = "XDG_STATE_HOME=" + files_.File("state");
 };
-
-std::optional<SpectrumWords> ReadSpc(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  SpcBytes bytes{};
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return std::nullopt;
-  }
-  return DecodeSpc(bytes);
-}
 
 // spectro_com2 and spectro_com1 measure side by side, each on its own line,
 // with one state directory; the display goes away under both, and both runs
@@ -73,7 +53,7 @@ TEST_F(RecoveryE2eTest, TwoProgramsOnTwoPortsKeepTwoRuns) {
         std::vector<std::string>{"--hold", "--rate", "100", "--events", std::to_string(kEvents[i]),
                                  "--histogram", histograms[i]},
         std::vector<std::string>{state_}, programs[i]);
-    ASSERT_TRUE(StartCounting(*sessions[i])) << programs[i];
+    ASSERT_TRUE(sessions[i]->StartCountingWithoutTarget()) << programs[i];
   }
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     sessions[i]->sim().Signal(SIGUSR1);
@@ -88,7 +68,7 @@ TEST_F(RecoveryE2eTest, TwoProgramsOnTwoPortsKeepTwoRuns) {
   }
   ASSERT_NE(sessions[0]->RecoveryFile(), sessions[1]->RecoveryFile());
   for (std::size_t i = 0; i < sessions.size(); ++i) {
-    const auto kept = ReadSpc(sessions[i]->RecoveryFile());
+    const auto kept = ReadSpcFile(sessions[i]->RecoveryFile());
     ASSERT_TRUE(kept.has_value()) << "no recovery file " << sessions[i]->RecoveryFile();
     sessions[i]->sim().Stop();
     const auto sent = ReadHistogram(histograms[i]);
@@ -104,13 +84,13 @@ TEST_F(RecoveryE2eTest, TwoProgramsOnTwoPortsKeepTwoRuns) {
 TEST_F(RecoveryE2eTest, AProgramRefusedThePortLeavesTheFileAlone) {
   constexpr int kEvents = 60;
   LiveSession first({"--hold", "--rate", "100", "--events", std::to_string(kEvents)}, {state_});
-  ASSERT_TRUE(StartCounting(first));
+  ASSERT_TRUE(first.StartCountingWithoutTarget());
   first.sim().Signal(SIGUSR1);
   ASSERT_TRUE(first.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(first.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
   first.Keys({"F3"});
   ASSERT_TRUE(first.WaitForText(messageLine, "Measurement terminated"));
-  const auto kept = ReadSpc(first.RecoveryFile());
+  const auto kept = ReadSpcFile(first.RecoveryFile());
   ASSERT_TRUE(kept.has_value());
 
   const std::string device = "SPECTRO_DEVICE=" + first.sim().path();
@@ -127,7 +107,7 @@ TEST_F(RecoveryE2eTest, AProgramRefusedThePortLeavesTheFileAlone) {
   ASSERT_TRUE(second.WaitForError(messageLine, "Data receiving error"));
   EXPECT_EQ(second.End(), EXIT_AFTER_SHUTDOWN);
   const std::string err = ReadAll(second.program().stderrFd);
-  EXPECT_EQ(ReadSpc(first.RecoveryFile()), kept) << "the first program's run";
+  EXPECT_EQ(ReadSpcFile(first.RecoveryFile()), kept) << "the first program's run";
   EXPECT_TRUE(HasLine(err, "cannot keep the recovery file: " + first.RecoveryFile() +
                                " belongs to the program that holds " + first.sim().path()))
       << err;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/window/picture_file.h"
 #include "console/window/screenshot_name.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
@@ -20,8 +21,6 @@
 #include <thread>
 
 #include "console/win32/system_text.h"
-#include "console/win32/win32_picture_file.h"
-namespace binding = spectro::win32;
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +28,6 @@ namespace binding = spectro::win32;
 #include <cerrno>
 #include <cstring>
 
-#include "console/sdl/picture_file.h"
-namespace binding = spectro::sdl;
 #endif
 
 namespace spectro::test {
@@ -65,8 +62,7 @@ bool PressAll(const fs::path& dir, int program) {
   bool all = true;
   for (int press = 0; press < kPresses; ++press) {
     std::string error;
-    all = binding::SaveNewPicture(dir, Picture(program, press), OneSecond(), error).has_value() &&
-          all;
+    all = SaveNewPicture(dir, Picture(program, press), OneSecond(), error).has_value() && all;
   }
   return all;
 }
@@ -137,7 +133,7 @@ TEST(PictureFileTest, ATakenNameIsNeverReplaced) {
   WriteBytes(dir.path() / ScreenshotFileName(OneSecond(), 1), "someone else's");
   WriteBytes(dir.path() / ScreenshotFileName(OneSecond(), 2), "");
   std::string error;
-  EXPECT_EQ(binding::SaveNewPicture(dir.path(), Picture(0, 0), OneSecond(), error),
+  EXPECT_EQ(SaveNewPicture(dir.path(), Picture(0, 0), OneSecond(), error),
             ScreenshotFileName(OneSecond(), 3));
   EXPECT_EQ(ReadBytes(dir.path() / ScreenshotFileName(OneSecond(), 1)), "someone else's");
   EXPECT_EQ(ReadBytes(dir.path() / ScreenshotFileName(OneSecond(), 2)), "");
@@ -150,8 +146,7 @@ TEST(PictureFileTest, ATakenNameIsNeverReplaced) {
 TEST(PictureFileTest, AFailureSaysWhyAndLeavesNothing) {
   const ScratchDirectory dir("pictures");
   std::string error;
-  EXPECT_EQ(binding::SaveNewPicture(dir.path() / "gone", Picture(0, 0), OneSecond(), error),
-            std::nullopt);
+  EXPECT_EQ(SaveNewPicture(dir.path() / "gone", Picture(0, 0), OneSecond(), error), std::nullopt);
 #ifdef _WIN32
   EXPECT_EQ(error, win32::SystemErrorText(ERROR_PATH_NOT_FOUND));
 #else
@@ -161,7 +156,7 @@ TEST(PictureFileTest, AFailureSaysWhyAndLeavesNothing) {
 
   for (int number = 1; number <= SCREENSHOTS_PER_SECOND; ++number)
     WriteBytes(dir.path() / ScreenshotFileName(OneSecond(), number), "");
-  EXPECT_EQ(binding::SaveNewPicture(dir.path(), Picture(0, 0), OneSecond(), error), std::nullopt);
+  EXPECT_EQ(SaveNewPicture(dir.path(), Picture(0, 0), OneSecond(), error), std::nullopt);
   EXPECT_EQ(error, "every name of that second is taken (1000 pictures)");
   EXPECT_EQ(DirectoryEntries(dir.path()).size(), static_cast<std::size_t>(SCREENSHOTS_PER_SECOND));
 }

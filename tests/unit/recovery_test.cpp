@@ -52,15 +52,7 @@ class RecoveryTest : public ::testing::Test {
     base_.emplace(RecoveryBaseVariable(), dir_.string());
   }
 
-  std::optional<SpectrumWords> Saved() const { return SavedAt(file_); }
-  static std::optional<SpectrumWords> SavedAt(const fs::path& file) {
-    const std::string bytes = ReadBytes(file);
-    if (bytes.size() != SPC_FILE_BYTES) return std::nullopt;
-    SpcBytes spc{};
-    for (std::size_t i = 0; i < spc.size(); ++i)
-      spc[i] = static_cast<std::uint8_t>(bytes[i]);
-    return DecodeSpc(spc);
-  }
+  std::optional<SpectrumWords> Saved() const { return ReadSpcFile(file_); }
   // F3 with no target at `at`; counting begins within a second after it.
   static void StartMeasurement(Millis at) {
     ScheduleExtendedKey(at, SCAN_F3);
@@ -183,7 +175,7 @@ TEST_F(RecoveryTest, EachPortKeepsItsOwnFile) {
     EXPECT_EQ(RecoveryFilePath(), dir_ / "spectro" / names[run]);
   }
   for (std::size_t run = 0; run < devices.size(); ++run) {
-    const auto saved = SavedAt(dir_ / "spectro" / names[run]);
+    const auto saved = ReadSpcFile(dir_ / "spectro" / names[run]);
     ASSERT_TRUE(saved.has_value()) << names[run];
     EXPECT_EQ((*saved)[0x11], run + 1) << names[run];
   }
@@ -216,7 +208,7 @@ TEST_F(ForeignFileTest, AProgramRefusedThePortLeavesItAlone) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(MeasureAndEnd(), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(SavedAt(*RecoveryFilePath()), owners_);
+  EXPECT_EQ(ReadSpcFile(*RecoveryFilePath()), owners_);
   const std::string line = "cannot keep the recovery file: " + RecoveryFilePath()->string() +
                            " belongs to the program that holds " + kDevice + "\n";
   EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -233,7 +225,7 @@ TEST_F(ForeignFileTest, AFileKeptByAnotherProgramIsLeftAlone) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(MeasureAndEnd(), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(SavedAt(file_), owners_);
+  EXPECT_EQ(ReadSpcFile(file_), owners_);
   EXPECT_EQ(err,
             "cannot keep the recovery file: " + file_.string() + " is kept by another program\n");
 

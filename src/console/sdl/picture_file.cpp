@@ -1,4 +1,4 @@
-#include "console/sdl/picture_file.h"
+#include "console/window/picture_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -10,7 +10,7 @@
 
 #include "console/window/screenshot_name.h"
 
-namespace spectro::sdl {
+namespace spectro {
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,4 +94,4 @@ std::optional<std::string> SaveNewPicture(const fs::path& directory, std::string
   return name;
 }
 
-}  // namespace spectro::sdl
+}  // namespace spectro

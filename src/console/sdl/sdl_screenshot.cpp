@@ -7,8 +7,8 @@
 
 #include "console/framebuffer.h"
 #include "console/png_writer.h"
-#include "console/sdl/picture_file.h"
 #include "console/sdl/sdl_internal.h"
+#include "console/window/picture_file.h"
 #include "console/window/screenshot_name.h"
 
 namespace spectro::sdl {

@@ -1,4 +1,4 @@
-#include "console/win32/win32_picture_file.h"
+#include "console/window/picture_file.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include "console/win32/system_text.h"
 #include "console/window/screenshot_name.h"
 
-namespace spectro::win32 {
+namespace spectro {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,7 +54,7 @@ std::optional<std::string> SaveNewPicture(const fs::path& folder, std::string_vi
   fs::path temporary;
   const HANDLE file = CreateTemporary(folder, temporary);
   if (file == INVALID_HANDLE_VALUE) {
-    error = SystemErrorText(GetLastError());
+    error = win32::SystemErrorText(GetLastError());
     return std::nullopt;
   }
   DWORD failure = WriteAll(file, bytes) ? ERROR_SUCCESS : GetLastError();
@@ -72,11 +72,11 @@ std::optional<std::string> SaveNewPicture(const fs::path& folder, std::string_vi
   }
   if (!name) {
     DeleteFileW(temporary.c_str());
-    error = failure != ERROR_SUCCESS ? SystemErrorText(failure)
+    error = failure != ERROR_SUCCESS ? win32::SystemErrorText(failure)
                                      : "every name of that second is taken (" +
                                            std::to_string(SCREENSHOTS_PER_SECOND) + " pictures)";
   }
   return name;
 }
 
-}  // namespace spectro::win32
+}  // namespace spectro

@@ -8,7 +8,7 @@
 #include "console/framebuffer.h"
 #include "console/png_writer.h"
 #include "console/win32/win32_internal.h"
-#include "console/win32/win32_picture_file.h"
+#include "console/window/picture_file.h"
 #include "console/window/screenshot_name.h"
 
 namespace spectro::win32 {
