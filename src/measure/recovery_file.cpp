@@ -54,7 +54,7 @@ std::string KindText(fs::file_type type) {
     case fs::file_type::socket:
       return "a socket";
     default:
-      return "neither a file nor a directory";
+      return "of an unknown kind";
   }
 }
 
