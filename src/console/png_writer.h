@@ -1,6 +1,6 @@
-// Writes the framebuffer as an indexed PNG with the EGA palette, exactly 640 x 350.
-// The file appears under its name only once complete (written beside it, then
-// renamed). Returns false, with the file absent, when it cannot be written.
+// The framebuffer as the bytes of an indexed PNG file with the EGA palette,
+// exactly 640 x 350, for the bindings' PrintScreen, which write it to a file of
+// their own. Any thread; allocates.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 
 namespace spectro {
 
-bool WriteFramebufferPng(const Framebuffer& pixels, const std::string& path);
+// False when the encoder fails.
+bool EncodeFramebufferPng(const Framebuffer& pixels, std::string& bytes);
 
 }  // namespace spectro

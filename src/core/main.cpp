@@ -1,3 +1,7 @@
+#include "core/process_setup.h"
 #include "core/program.h"
 
-int main() { return spectro::RunProgram(); }
+int main() {
+  spectro::PrepareProcess();  // before anything is opened
+  return spectro::RunProgram();
+}

@@ -12,3 +12,10 @@ target_sources(spectro_program PRIVATE
   core/program.cpp
   core/program.h
 )
+# What the process needs before it opens anything, on each platform.
+target_sources(spectro_program PRIVATE core/process_setup.h)
+if(WIN32)
+  target_sources(spectro_program PRIVATE core/win32/process_setup_win32.cpp)
+else()
+  target_sources(spectro_program PRIVATE core/posix/process_setup_posix.cpp)
+endif()

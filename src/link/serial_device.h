@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace spectro {
 
@@ -20,6 +21,14 @@ struct LineSettings {
   std::uint8_t lineControl = 0;   // LCR: word length, stop bits, parity, break
   std::uint8_t modemControl = 0;  // MCR: DTR, RTS
 };
+
+// ---- the device's name, chosen by the port model; main thread only ----
+
+// The device the port takes up, as the operator named it: the environment
+// variable SPECTRO_DEVICE when it is set and not empty, else the build's own
+// (PORT_DEFAULT_DEVICE on Linux, PORT_WINDOWS_DEVICE on Windows). Read anew at
+// each call.
+std::string SerialDeviceName();
 
 // ---- implemented by the device; main thread only ----
 

@@ -9,6 +9,7 @@ target_sources(spectro_port PRIVATE
   link/receive_logic.cpp
   link/receive_logic.h
   link/serial_device.h
+  link/serial_device_name.cpp
   link/serial_port.cpp
   link/serial_port.h
   link/uart_registers.h

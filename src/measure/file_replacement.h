@@ -33,16 +33,16 @@ struct FileReplacement {
 // Finds the file that `path` names (the end of its symbolic links), checks that
 // an existing one is a regular file that may be opened for writing, and creates
 // the new file in its directory, with the old file's permissions (for a new
-// name, the default ones less the umask). False when any of that failed; then
-// nothing has been created.
+// name, the default ones less the umask). False when any of that failed, with
+// errno telling why (EISDIR for a directory, EINVAL for any other file that is
+// not a regular one); then nothing has been created.
 bool BeginReplacement(const std::filesystem::path& path, FileReplacement& file);
 
 // Flushes and closes the new file, renames it over the target and flushes the
-// directory. False when the new file could not be put in place; then the old
-// file is left as it was and the new one is removed. Once renamed, the new file
-// is in place whatever follows: when the directory cannot be opened or flushed
-// (the rename may not have reached the disk yet), `directoryError` tells why
-// and the result is true all the same.
+// directory. False, with errno telling why, when the new file could not be put
+// in place; then the old file is left as it was and the new one is removed. Once renamed, the new
+// file is in place whatever follows: when the directory cannot be opened or flushed (the rename may
+// not have reached the disk yet), `directoryError` tells why and the result is true all the same.
 bool CommitReplacement(FileReplacement& file);
 
 }  // namespace spectro

@@ -25,6 +25,7 @@ bool WriteBlock(int fd, const void* buffer, std::size_t size) {
   while (done < size) {
     const ssize_t n = file_calls::WriteFile(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing written, and no reason given
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }

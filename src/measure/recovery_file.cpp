@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 #include "core/acquisition_state.h"
+#include "link/serial_device.h"
+#include "link/serial_port.h"
 #include "measure/exposure_clock.h"
 #include "measure/file_replacement.h"
 #include "measure/file_stream.h"
@@ -23,6 +25,8 @@ struct RecoveryState {
   bool running = false;  // a run was going on at the last look
   std::uint64_t lastWriteMs = 0;
   bool failureReported = false;
+  RecoveryLock lock;    // held from the first write on
+  fs::path lockedFile;  // the lock file it is held on
 };
 
 RecoveryState state;
@@ -35,14 +39,82 @@ void ReportOnce(const std::string& what) {
   std::fprintf(stderr, "cannot keep the recovery file: %s\n", what.c_str());
 }
 
-bool MakeDirectories(const fs::path& directory) {
+std::string KindText(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular:
+      return "a file";
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "of an unknown kind";
+  }
+}
+
+// "PATH is a FIFO, not a file", "PATH is a link to /dev/null, a character
+// device, not a file", "PATH is a link to X, which does not exist": what stands
+// where `path` should name something of the type `wanted`; nothing when nothing
+// stands there, it is of that type, or it cannot be looked at.
+std::optional<std::string> Misplaced(const fs::path& path, fs::file_type wanted,
+                                     const char* wantedText) {
   std::error_code error;
-  fs::create_directories(directory, error);
-  if (error) {
-    ReportOnce(PathText(directory) + ": " + error.message());
+  const fs::file_status entry = fs::symlink_status(path, error);
+  if (error || !fs::exists(entry)) return std::nullopt;
+  const fs::file_status found = fs::status(path, error);  // through links
+  if (error && found.type() != fs::file_type::not_found) return std::nullopt;
+  std::string text = PathText(path) + " is ";
+  if (fs::is_symlink(entry)) {
+    std::error_code unread;
+    const fs::path target = fs::read_symlink(path, unread);
+    if (unread) return std::nullopt;
+    text += "a link to " + PathText(target) + ", ";
+    if (found.type() == fs::file_type::not_found) return text + "which does not exist";
+  }
+  if (found.type() == wanted) return std::nullopt;
+  return text + KindText(found.type()) + ", not " + wantedText;
+}
+
+std::string Reason(const fs::path& path, int error, fs::file_type wanted, const char* wantedText) {
+  if (const auto misplaced = Misplaced(path, wanted, wantedText)) return *misplaced;
+  return PathText(path) + ": " + (error != 0 ? std::strerror(error) : "cannot be written");
+}
+
+fs::path LockFileOf(const fs::path& file) {
+  return file.parent_path() / PathFromText("." + PathText(file.filename()) + ".lock");
+}
+
+// Whether this program may write `file`: it took up its serial device at
+// start-up, and it holds the file's lock (taken here the first time). The
+// directories are made first, for the lock file.
+bool OwnRecoveryFile(const fs::path& file) {
+  if (SerialPortOpenFailed()) {
+    ReportOnce(PathText(file) + " belongs to the program that holds " + SerialDeviceName());
     return false;
   }
-  KeepDirectoryPrivate(directory);
+  fs::path failed;
+  if (const int error = MakeRecoveryDirectories(file.parent_path(), failed); error != 0) {
+    ReportOnce(Reason(failed, error, fs::file_type::directory, "a directory"));
+    return false;
+  }
+  const fs::path lockFile = LockFileOf(file);
+  if (state.lock.handle != -1 && state.lockedFile == lockFile) return true;
+  const int error = TakeRecoveryLock(lockFile, state.lock);
+  if (error == EWOULDBLOCK) {
+    ReportOnce(PathText(file) + " is kept by another program");
+    return false;
+  }
+  if (error != 0) {
+    ReportOnce(PathText(lockFile) + ": " + std::strerror(error));
+    return false;
+  }
+  state.lockedFile = lockFile;
   return true;
 }
 
@@ -53,14 +125,15 @@ void Write() {
     ReportOnce(RECOVERY_LOCATION_MISSING);
     return;
   }
-  if (!MakeDirectories(path->parent_path())) return;
+  if (!OwnRecoveryFile(*path)) return;
   CatchUpExposure();
   const SpcBytes bytes = EncodeSpc(ReadSharedSpectrum());
   FileReplacement file;
+  errno = 0;
   const bool ok = BeginReplacement(*path, file) &&
                   WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);
   if (!ok) {
-    ReportOnce(PathText(*path) + ": " + std::strerror(errno));
+    ReportOnce(Reason(*path, errno, fs::file_type::regular, "a file"));
   } else if (file.directoryError != 0) {
     ReportOnce(PathText(path->parent_path()) + ": " + std::strerror(file.directoryError));
   }
@@ -86,6 +159,9 @@ void FinishRecoveryFile() {
   state.running = false;
 }
 
-void ResetRecoveryFile() { state = RecoveryState{}; }
+void ResetRecoveryFile() {
+  ReleaseRecoveryLock(state.lock);
+  state = RecoveryState{};
+}
 
 }  // namespace spectro

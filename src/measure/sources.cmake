@@ -26,6 +26,7 @@ target_sources(spectro_program PRIVATE
   measure/live_measurement.h
   measure/recovery_file.cpp
   measure/recovery_file.h
+  measure/recovery_file_name.cpp
   measure/recovery_location.h
 )
 # What each platform's file system does its own way: the file calls, the safe

@@ -1,16 +1,17 @@
 // A live measurement with the real program against the instrument simulator:
 // every event the simulator sends while counting is on is counted.
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include "core/program.h"
 #include "core/text_format.h"
 #include "e2e/live_session.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
+#include "support/case_name.h"
+#include "support/file_bytes.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"
@@ -49,40 +50,55 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 
+// How the program's standard error is left when the display goes away.
+struct StandardErrorCase {
+  const char* name;
+  bool readerGone;  // a pipe whose reader has ended: `2>&1 | tee log` in a terminal that closed
+};
+
+class LostDisplayTest : public MeasurementE2eTest,
+                        public ::testing::WithParamInterface<StandardErrorCase> {};
+
 // The display goes away in the middle of a run (the X server ends): the program
 // ends through its release steps with 0, and the run is in the recovery file,
-// every event in its channel.
-TEST_F(MeasurementE2eTest, LostDisplayEndsTheProgramAndKeepsTheRun) {
+// every event in its channel; writing "the display connection was lost" to a
+// standard error without reader (SIGPIPE) ends nothing.
+TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
   constexpr int kEvents = 150;
   ScratchDirectory files;
   const std::string histogram = files.File("histogram");
   LiveSession session(
-      {"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--histogram", histogram});
-  session.Keys({"F3"});
-  session.Type("0");
-  session.Keys({"Return"});
-  ASSERT_TRUE(session.WaitForText(messageLine, "Press F3 to stop"));
-  ASSERT_TRUE(session.WaitForScreen([](const RgbImage& screen) {
-    return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
-  }));
+      {"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--histogram", histogram},
+      [](const XServer&, const std::string& line) {
+        Launch launch{{SPECTRO_PROGRAM_DIR "/spectro_com2"}, {"SPECTRO_DEVICE=" + line}};
+        launch.captureOutput = GetParam().readerGone;
+        return launch;
+      },
+      "spectro_com2");
+  if (GetParam().readerGone) {
+    close(session.program().stderrFd);
+    session.program().stderrFd = -1;
+  }
+  ASSERT_TRUE(session.StartCountingWithoutTarget());
   session.sim().Signal(SIGUSR1);
   ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
 
-  EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN);
-  std::ifstream in(session.RecoveryFile(), std::ios::binary);
-  SpcBytes bytes{};
-  ASSERT_TRUE(
-      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-      << "no recovery file";
-  const SpectrumWords kept = DecodeSpc(bytes);
+  EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN) << "141: SIGPIPE";
+  const auto kept = ReadSpcFile(session.RecoveryFile());
+  ASSERT_TRUE(kept.has_value()) << "no recovery file";
   session.sim().Stop();
   const auto sent = ReadHistogram(histogram);
   ASSERT_TRUE(sent.has_value());
   for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
-    ASSERT_EQ(kept[c], (*sent)[c]) << "channel " << c;
-  EXPECT_GE(kept[EXPOSURE_WORD], 1);
+    ASSERT_EQ((*kept)[c], (*sent)[c]) << "channel " << c;
+  EXPECT_GE((*kept)[EXPOSURE_WORD], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(StandardError, LostDisplayTest,
+                         ::testing::Values(StandardErrorCase{"AsItWasGiven", false},
+                                           StandardErrorCase{"WithoutReader", true}),
+                         CaseName());
 
 }  // namespace
 }  // namespace spectro::test

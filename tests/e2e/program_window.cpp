@@ -9,6 +9,8 @@
 
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
+#include "link/port_constants.h"
+#include "measure/recovery_file.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 
@@ -16,6 +18,9 @@ namespace spectro::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kDeviceVariable = "SPECTRO_DEVICE=";
+constexpr std::string_view kStateVariable = "XDG_STATE_HOME=";
 
 std::vector<fs::path> Pictures(const std::string& dir) {
   std::vector<fs::path> found;
@@ -40,10 +45,20 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
                              const std::vector<std::string>& unsetEnv) {
   const Launch started = launch(x_);
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state"};
-  options.setEnv.insert(options.setEnv.end(), started.env.begin(), started.env.end());
+  options.setEnv = {x_.DisplayEnv()};
+  stateDir_ = dir_ + "/state";
+  for (const std::string& entry : started.env) {
+    if (entry.starts_with(kDeviceVariable)) device_ = entry.substr(kDeviceVariable.size());
+    if (entry.starts_with(kStateVariable)) stateDir_ = entry.substr(kStateVariable.size());
+  }
+  options.setEnv.push_back(std::string(kStateVariable) + stateDir_);
+  for (const std::string& entry : started.env) {
+    if (!entry.starts_with(kStateVariable)) options.setEnv.push_back(entry);
+  }
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;
+  options.captureOutput = started.captureOutput;
+  options.closedDescriptors = started.closedDescriptors;
   program_ = Spawn(started.argv, options);
   if (!WaitFor(
           [&] {
@@ -59,6 +74,11 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
 }
 
 ProgramWindow::~ProgramWindow() { Stop(program_); }
+
+std::string ProgramWindow::RecoveryFile() const {
+  const std::string device = device_.empty() ? PORT_DEFAULT_DEVICE : device_;
+  return stateDir_ + "/spectro/" + RecoveryFileName(device);
+}
 
 void ProgramWindow::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"key", "--delay", "50"};

@@ -23,10 +23,14 @@ namespace spectro::test {
 inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
 // How a window's program starts: its command line and what it adds to its
-// environment (NAME=VALUE), given the X server it is to show on.
+// environment (NAME=VALUE; XDG_STATE_HOME here replaces the session's own),
+// given the X server it is to show on; with its output into pipes
+// (ChildProcess's stdoutFd and stderrFd), and with standard descriptors closed.
 struct Launch {
   std::vector<std::string> argv;
   std::vector<std::string> env;
+  bool captureOutput = false;
+  std::vector<int> closedDescriptors = {};
 };
 using WindowLauncher = std::function<Launch(const XServer& x)>;
 
@@ -69,8 +73,9 @@ class ProgramWindow {
   std::optional<int> End();
   // The X server ends under the program; its exit code after that.
   std::optional<int> LoseDisplay();
-  // The recovery file the program keeps in the session's state directory.
-  std::string RecoveryFile() const { return dir_ + "/state/spectro/last.SPC"; }
+  // The recovery file the program keeps in the session's state directory for
+  // its serial device (SPECTRO_DEVICE, else its build's).
+  std::string RecoveryFile() const;
 
   const XServer& x() const { return x_; }
   // The program's window, as xdotool names it.
@@ -84,6 +89,8 @@ class ProgramWindow {
   ScratchDirectory scratch_{"e2e"};
   std::string dir_ = scratch_.path().string();
   ChildProcess program_;
+  std::string device_;    // SPECTRO_DEVICE as given, if given
+  std::string stateDir_;  // XDG_STATE_HOME as the program has it
 };
 
 // Whether two screen pictures have the same pixels in `panel`.

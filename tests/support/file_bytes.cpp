@@ -45,6 +45,18 @@ std::string SpcFileBytes(const SpectrumWords& words) {
   return bytes;
 }
 
+std::optional<SpectrumWords> ReadSpcFile(const fs::path& path) {
+  const std::string bytes = ReadBytes(path);
+  SpectrumWords words{};
+  if (bytes.size() != 2 * words.size()) return std::nullopt;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] =
+        static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) +
+                                   kByteValues * static_cast<unsigned char>(bytes[2 * i + 1]));
+  }
+  return words;
+}
+
 std::string DatFileText(const SpectrumWords& words) {
   std::string text;
   for (const std::uint16_t word : words)

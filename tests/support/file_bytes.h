@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ std::vector<std::string> DirectoryEntries(const std::filesystem::path& directory
 
 // The 514 bytes of a ".SPC" file: each word low byte first.
 std::string SpcFileBytes(const SpectrumWords& words);
+// The words of a ".SPC" file of exactly 514 bytes (a recovery file, say);
+// nothing for any other file, or none.
+std::optional<SpectrumWords> ReadSpcFile(const std::filesystem::path& path);
 // The 257 lines of a ".dat" file: each word in decimal and CR LF.
 std::string DatFileText(const SpectrumWords& words);
 

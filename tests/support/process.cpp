@@ -64,6 +64,8 @@ ChildProcess Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   }
+  for (const int fd : options.closedDescriptors)
+    posix_spawn_file_actions_addclose(&actions, fd);
   if (!options.workingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
   }

@@ -26,6 +26,7 @@ struct SpawnOptions {
   std::vector<std::string> unsetEnv;  // NAME
   std::string workingDirectory;       // empty: the caller's
   bool captureOutput = false;
+  std::vector<int> closedDescriptors;  // closed in the child before it starts (0 to 2)
 };
 
 // Starts argv[0] (a path) with the caller's environment changed as asked.

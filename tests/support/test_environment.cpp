@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace spectro::test {
 
 bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
@@ -11,6 +14,15 @@ bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
   return setenv(name.c_str(), value.c_str(), 1) == 0;
 #endif
 }
+
+ScopedVariable::ScopedVariable(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  const char* before = std::getenv(name_.c_str());
+  if (before != nullptr) saved_ = before;
+  SetEnvironmentVariable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { SetEnvironmentVariable(name_, saved_); }
 
 const char* RecoveryBaseVariable() {
 #ifdef _WIN32

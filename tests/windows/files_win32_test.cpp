@@ -204,9 +204,10 @@ class Win32RecoveryPathTest : public ::testing::Test {
 };
 
 TEST_F(Win32RecoveryPathTest, UnderLocalAppData) {
+  const ScopedVariable device("SPECTRO_DEVICE", "");  // the build's own, COM2
   ASSERT_TRUE(SetEnvironmentVariable("LOCALAPPDATA", "C:\\Users\\operator\\AppData\\Local"));
   EXPECT_EQ(RecoveryFilePath(),
-            fs::path(L"C:\\Users\\operator\\AppData\\Local\\spectro\\last.SPC"));
+            fs::path(L"C:\\Users\\operator\\AppData\\Local\\spectro\\last-COM2.SPC"));
   ASSERT_TRUE(SetEnvironmentVariable("LOCALAPPDATA", "relative\\place"));
   EXPECT_EQ(RecoveryFilePath(), std::nullopt);
   ASSERT_TRUE(SetEnvironmentVariable("LOCALAPPDATA", ""));

@@ -29,7 +29,7 @@ for text in FONT-CREDIT.txt README-Windows.txt; do
 done
 grep -q "VileR" "$work/unpacked/FONT-CREDIT.txt"
 grep -q "SPECTRO_DEVICE" "$work/unpacked/README-Windows.txt"
-grep -q 'LOCALAPPDATA%\\spectro\\last.SPC' "$work/unpacked/README-Windows.txt"
+grep -q 'LOCALAPPDATA%\\spectro\\last-COM2.SPC' "$work/unpacked/README-Windows.txt"
 
 # Static: only DLLs of Windows itself are imported.
 for exe in "$work"/unpacked/*.exe; do

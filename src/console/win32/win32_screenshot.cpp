@@ -8,21 +8,13 @@
 #include "console/framebuffer.h"
 #include "console/png_writer.h"
 #include "console/win32/win32_internal.h"
+#include "console/window/picture_file.h"
 #include "console/window/screenshot_name.h"
 
 namespace spectro::win32 {
 namespace {
 
-constexpr int kMostPicturesPerSecond = 1000;
 constexpr int kFirstYear = 1900;  // std::tm counts years from it, months from 0
-
-bool NameTaken(const std::string& name) {
-  return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void ReportFailure(const std::string& name) {
-  std::fprintf(stderr, "%s: cannot save the screen as %s\n", ProgramName().c_str(), name.c_str());
-}
 
 std::tm LocalTime() {
   SYSTEMTIME now{};
@@ -42,13 +34,11 @@ std::tm LocalTime() {
 
 void SaveScreenshot() {
   const std::tm local = LocalTime();
-  for (int number = 1; number <= kMostPicturesPerSecond; ++number) {
-    const std::string name = ScreenshotFileName(local, number);
-    if (NameTaken(name)) continue;
-    if (!WriteFramebufferPng(framebuffer, name)) ReportFailure(name);
-    return;
-  }
-  ReportFailure(ScreenshotFileName(local, 1));
+  std::string bytes;
+  std::string error = "the picture cannot be encoded";
+  if (EncodeFramebufferPng(framebuffer, bytes) && SaveNewPicture(L".", bytes, local, error)) return;
+  std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n", ProgramName().c_str(),
+               ScreenshotFileName(local, 1).c_str(), error.c_str());
 }
 
 }  // namespace spectro::win32

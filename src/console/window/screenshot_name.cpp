@@ -13,4 +13,20 @@ std::string ScreenshotFileName(const std::tm& when, int number) {
   return name + ".png";
 }
 
+std::optional<std::string> NameNewPicture(
+    const std::tm& when, const std::function<PictureNaming(const std::string& name)>& give) {
+  for (int number = 1; number <= SCREENSHOTS_PER_SECOND; ++number) {
+    std::string name = ScreenshotFileName(when, number);
+    switch (give(name)) {
+      case PictureNaming::kNamed:
+        return name;
+      case PictureNaming::kNameTaken:
+        continue;
+      case PictureNaming::kFailed:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace spectro

@@ -17,13 +17,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
 
-#include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/tty/marked_input.h"
 #include "link/tty/tty_line.h"
@@ -60,11 +58,6 @@ struct TtyDevice {
 };
 
 TtyDevice device;
-
-std::string DevicePath() {
-  const char* named = std::getenv("SPECTRO_DEVICE");
-  return named != nullptr && *named != '\0' ? named : PORT_DEFAULT_DEVICE;
-}
 
 // Waits up to `milliseconds` (-1: without end) for `fd` (-1: none) to become
 // readable or to fail, or for the stop event; false when the reader is to stop.
@@ -190,7 +183,7 @@ bool StartReader() {
 
 bool OpenSerialDevice(const LineSettings& line) {
   CloseSerialDevice();
-  device.path = DevicePath();
+  device.path = SerialDeviceName();
   device.line = line;
   std::string reason;
   const int fd = OpenTtyLine(device.path, line, reason);

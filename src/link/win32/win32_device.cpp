@@ -10,14 +10,12 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "console/win32/system_text.h"
-#include "link/port_constants.h"
 #include "link/serial_device.h"
 #include "link/uart_registers.h"
 #include "link/win32/win32_line.h"
@@ -67,11 +65,6 @@ struct ComDevice {
 };
 
 ComDevice device;
-
-std::string DeviceName() {
-  const char* named = std::getenv("SPECTRO_DEVICE");
-  return named != nullptr && *named != '\0' ? named : PORT_WINDOWS_DEVICE;
-}
 
 // The events the device keeps from its first open to the end of the process.
 bool MakeEvents() {
@@ -228,7 +221,7 @@ void StopReader(ComDevice& com) {
 
 bool OpenSerialDevice(const LineSettings& line) {
   CloseSerialDevice();
-  device.name = DeviceName();
+  device.name = SerialDeviceName();
   device.path = ComDevicePath(device.name);
   device.line = line;
   std::string reason;

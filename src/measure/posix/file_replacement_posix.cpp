@@ -34,10 +34,14 @@ std::optional<fs::path> FollowLinks(fs::path path) {
     if (!S_ISLNK(info.st_mode)) return path;
     std::error_code error;
     const fs::path link = fs::read_symlink(path, error);
-    if (error) return std::nullopt;
+    if (error) {
+      errno = error.value();
+      return std::nullopt;
+    }
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
-  return std::nullopt;  // a loop of links
+  errno = ELOOP;  // a loop of links
+  return std::nullopt;
 }
 
 fs::path DirectoryOf(const fs::path& path) {
@@ -58,10 +62,13 @@ void CloseNewFile(FileReplacement& file) {
   file.fd = -1;
 }
 
+// Keeps errno: the reason of the step that failed is the caller's to tell.
 void RemoveNewFile(FileReplacement& file) {
+  const int error = errno;
   CloseNewFile(file);
   if (!file.temporary.empty()) file_calls::RemoveFile(file.temporary.c_str());
   file.temporary.clear();
+  errno = error;
 }
 
 // Whether an existing target may be written: opened for writing (and closed
@@ -95,7 +102,11 @@ bool BeginReplacement(const fs::path& path, FileReplacement& file) {
   bool keepMode = false;
   struct stat old {};
   if (stat(target->c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode) || !MayBeWritten(*target)) return false;
+    if (!S_ISREG(old.st_mode)) {
+      errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (!MayBeWritten(*target)) return false;
     mode = old.st_mode & kKeptModeBits;
     keepMode = true;
   } else if (errno != ENOENT) {
@@ -121,7 +132,10 @@ bool BeginReplacement(const fs::path& path, FileReplacement& file) {
 }
 
 bool CommitReplacement(FileReplacement& file) {
-  if (file.fd < 0 || file.temporary.empty()) return false;
+  if (file.fd < 0 || file.temporary.empty()) {
+    errno = EBADF;  // no replacement was begun
+    return false;
+  }
   if (file_calls::SyncFile(file.fd) != 0) {
     RemoveNewFile(file);
     return false;

@@ -39,10 +39,13 @@ void CloseNewFile(FileReplacement& file) {
   file.fd = -1;
 }
 
+// Keeps errno: the reason of the step that failed is the caller's to tell.
 void RemoveNewFile(FileReplacement& file) {
+  const int error = errno;
   CloseNewFile(file);
   if (!file.temporary.empty()) file_calls::RemoveFile(PathText(file.temporary).c_str());
   file.temporary.clear();
+  errno = error;
 }
 
 // Whether an existing target may be written: opened for writing (and closed
@@ -93,7 +96,10 @@ bool BeginReplacement(const fs::path& path, FileReplacement& file) {
 }
 
 bool CommitReplacement(FileReplacement& file) {
-  if (file.fd < 0 || file.temporary.empty()) return false;
+  if (file.fd < 0 || file.temporary.empty()) {
+    errno = EBADF;  // no replacement was begun
+    return false;
+  }
   if (file_calls::SyncFile(file.fd) != 0) {
     RemoveNewFile(file);
     return false;
@@ -102,9 +108,7 @@ bool CommitReplacement(FileReplacement& file) {
   file.fd = -1;
   if (closed != 0 || file_calls::RenameFile(PathText(file.temporary).c_str(),
                                             PathText(file.target).c_str()) != 0) {
-    const int error = errno;
     RemoveNewFile(file);
-    errno = error;
     return false;
   }
   file.temporary.clear();
