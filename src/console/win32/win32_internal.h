@@ -51,6 +51,9 @@ void RequestQuit(QuitCause cause) noexcept;
 void AnswerQuitRequest();
 // Signalled once a request is pending; null before SetQuitHandler. Any thread.
 HANDLE QuitEvent() noexcept;
+// The session ends (WM_ENDSESSION): runs the program's ReleaseHandler, then
+// notes a request to end. Main thread, inside the window procedure.
+void EndSession();
 
 // ---- the speaker (win32_tone.cpp) ----
 // Opens the wave output, silent; without a device the tone stays silent and

@@ -171,8 +171,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       win32::RequestQuit(QuitCause::WindowClosed);  // the window goes in CloseGraphics
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // never holds the session up: WM_ENDSESSION keeps the run
     case WM_ENDSESSION:
-      if (wParam != FALSE) win32::RequestQuit(QuitCause::Signal);
+      // Windows may end the process as soon as this returns.
+      if (wParam != FALSE) win32::EndSession();
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the back buffer covers the whole client area
