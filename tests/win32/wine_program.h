@@ -16,9 +16,9 @@
 
 namespace spectro::test {
 
-// The name of spectro_com2.exe's window as xdotool's --name takes it (a
-// regular expression).
-inline constexpr const char* WINDOWS_WINDOW_NAME = "spectro_com2";
+// The title of spectro_com2.exe's window, "spectro (COM2)" as its Start-menu
+// entry, as xdotool's --name takes it (a regular expression).
+inline constexpr const char* WINDOWS_WINDOW_NAME = "^spectro \\(COM2\\)$";
 
 // The Windows build's program `name` (spectro_com2.exe, ...).
 std::string WindowsProgram(const std::string& name);

@@ -31,8 +31,9 @@ Clock::time_point NextPresentDue();
 Clock::time_point LastPresentStart() noexcept;
 // Between a window and the whole monitor without a frame.
 void ToggleFullScreen();
-// The program's file name without folder and ".exe" (spectro_com2), for the
-// window's title and messages. Any thread, once the binding has started.
+// The program's file name without folder and ".exe" (spectro_com2), for
+// messages (and the window's title when its resources give none). Any thread, once the binding has
+// started.
 const std::string& ProgramName();
 
 // ---- keys (win32_input.cpp) ----

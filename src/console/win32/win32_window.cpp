@@ -18,6 +18,7 @@
 #include "console/framebuffer.h"
 #include "console/win32/system_text.h"
 #include "console/win32/win32_internal.h"
+#include "console/win32/window_title.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
 #include "console/window/screen_geometry.h"
@@ -37,6 +38,8 @@ constexpr WPARAM kSystemCommandMask = 0xFFF0;
 // SC_KEYMENU with this lParam is Alt+Space, which opens the window menu.
 constexpr LPARAM kWindowMenuKey = ' ';
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+// The program's icon in its resources (packaging/windows/program.rc.in).
+constexpr WORD kProgramIcon = 1;
 
 // The client area's picture: a 32-bit top-down DIB section in a memory DC.
 struct BackBuffer {
@@ -220,6 +223,23 @@ std::wstring WideProgramName() {
   return name.empty() ? L"spectro" : name;
 }
 
+// The title of the program's Start-menu entry, from its resources ("spectro
+// (COM2)"); the program's file name when it has none.
+std::wstring WindowTitle() {
+  const wchar_t* text = nullptr;
+  // With a length of 0, LoadStringW points into the resource itself.
+  const int length = LoadStringW(GetModuleHandleW(nullptr), SPECTRO_WINDOW_TITLE,
+                                 reinterpret_cast<wchar_t*>(&text), 0);
+  if (length <= 0 || text == nullptr) return WideProgramName();
+  return std::wstring(text, static_cast<std::size_t>(length));
+}
+
+// The program's own icon, or Windows' one for programs when it has none.
+HICON ProgramIcon(HINSTANCE instance) {
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon));
+  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
 int FailStart(int result) {
   if (startFailure.empty()) startFailure = win32::SystemErrorText(GetLastError());
   FreeBackBuffer();
@@ -243,7 +263,7 @@ int StartGraphics() {
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hIcon = ProgramIcon(instance);
   windowClass.lpszClassName = kWindowClass;
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return FailStart(kNoWindow);
@@ -252,7 +272,7 @@ int StartGraphics() {
   const PixelSize client = InitialWindowSize(UsableClientSize());
   RECT outer{0, 0, client.width, client.height};
   AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-  const std::wstring title = WideProgramName();
+  const std::wstring title = WindowTitle();
   screen.window = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
                                   CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
                                   nullptr, nullptr, instance, nullptr);
