@@ -12,9 +12,10 @@
 //   still runs | left NAME...
 // Exit code 0 once every step was done, 1 when one could not be, 2 on a wrong
 // command line. Wine runs only through scripts/wine-run.sh.
+#include <windows.h>
+// After windows.h, which they need.
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <array>
 #include <cstdio>
