@@ -1,5 +1,8 @@
 #include "e2e/live_session.h"
 
+#include "core/text_format.h"
+#include "screen/layout.h"
+
 namespace spectro::test {
 
 Launcher NativeLaunch(const std::string& program) {
@@ -24,6 +27,15 @@ LiveSession::LiveSession(const std::vector<std::string>& simOptions, const Launc
                          const std::string& windowName)
     : sim_(simOptions),
       window_(windowName, [&](const XServer& x) { return launcher(x, sim_.path()); }) {}
+
+bool LiveSession::StartCountingWithoutTarget() {
+  Keys({"F3"});
+  Type("0");
+  Keys({"Return"});
+  return WaitForText(messageLine, "Press F3 to stop") && WaitForScreen([](const RgbImage& screen) {
+           return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
+         });
+}
 
 LiveSession::~LiveSession() {
   Stop(program());

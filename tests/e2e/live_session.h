@@ -37,6 +37,9 @@ class LiveSession {
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
 
+  // F3 without a target (0 and Enter); true once counting is on, the first
+  // second counted, so that events sent from then on are the run's.
+  bool StartCountingWithoutTarget();
   void Keys(const std::vector<std::string>& keys) { window_.Keys(keys); }
   void Type(const std::string& text) { window_.Type(text); }
   std::optional<RgbImage> Screenshot() { return window_.Screenshot(); }

@@ -65,14 +65,7 @@ TEST_P(WineSessionEndTest, TheRunIsKeptBeforeTheWindowAnswers) {
   LiveSession session({"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--seed",
                        "5", "--histogram", histogram},
                       SessionEndLaunch(GetParam().mode), WINDOWS_WINDOW_NAME);
-  session.Keys({"F3"});
-  session.Type("0");
-  session.Keys({"Return"});
-  ASSERT_TRUE(session.WaitForText(messageLine, "Press F3 to stop"));
-  // Counting is on once the first second has been counted.
-  ASSERT_TRUE(session.WaitForScreen([](const RgbImage& screen) {
-    return !PanelShows(screen, exposField, LabelledNumber("Expos=", 0, 6));
-  }));
+  ASSERT_TRUE(session.StartCountingWithoutTarget());
   session.sim().Signal(SIGUSR1);  // the events start now
   ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForScreen([](const RgbImage& screen) {

@@ -2,12 +2,15 @@
 // installer's test (installer_test.sh), which plays the program's window
 // with xdotool meanwhile:
 //   install_probe INSTALLER
-// installs silently into C:\spectro-test, starts spectro_com2.exe through its
+// runs the installer as a user would up to its second page (the one after
+// the welcome), says what that page shows (its title and its Next button)
+// and cancels it; installs silently into C:\spectro-test, starts
+// spectro_com2.exe through its
 // Start-menu entry (says "started"), waits until the test has saved RUN1.SPC
 // with F5 and says where it landed, uninstalls silently while the program
 // still runs, and says whether the program ended and what is left in the
 // folder. One line a step:
-//   installed N | started | saved in documents|public documents|the
+//   second page: TITLE, BUTTON | installed N | started | saved in documents|public documents|the
 //   installation folder|nowhere | uninstalled N | program ended N|program
 //   still runs | left NAME...
 // Exit code 0 once every step was done, 1 when one could not be, 2 on a wrong
@@ -37,6 +40,11 @@ constexpr DWORD kLookIntervalMs = 50;
 constexpr const wchar_t* kFolder = L"C:\\spectro-test";
 constexpr const wchar_t* kEntry = L"spectro\\spectro (COM2).lnk";
 constexpr const wchar_t* kSaved = L"RUN1.SPC";
+// The installer's dialog, its Next button and its page title (NSIS's ids).
+constexpr const wchar_t* kDialogClass = L"#32770";
+constexpr int kNextButton = IDOK;
+constexpr int kPageTitle = 1037;
+constexpr int kTextLength = 256;
 // The class of the programs' window (src/console/win32/win32_window.cpp).
 constexpr const wchar_t* kWindowClass = L"spectro_window";
 
@@ -50,6 +58,58 @@ std::string Narrow(const std::wstring& text) {
   for (const wchar_t c : text)
     out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
+}
+
+std::string ControlText(HWND dialog, int id) {
+  std::array<wchar_t, kTextLength> text{};
+  GetDlgItemTextW(dialog, id, text.data(), kTextLength);
+  return Narrow(text.data());
+}
+
+struct DialogSearch {
+  DWORD process;
+  HWND dialog;
+};
+
+BOOL CALLBACK TakeDialog(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<DialogSearch*>(parameter);
+  std::array<wchar_t, kTextLength> name{};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  GetClassNameW(window, name.data(), kTextLength);
+  if (owner != search->process || std::wstring(name.data()) != kDialogClass) return TRUE;
+  search->dialog = window;
+  return FALSE;
+}
+
+// The installer's second page, as a user who clicks Next on the welcome sees
+// it; the installer is cancelled then.
+void SecondPage(const std::wstring& installer) {
+  std::wstring commandLine = L"\"" + installer + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started)) {
+    Say("second page: the installer does not start");
+    return;
+  }
+  DialogSearch search{started.dwProcessId, nullptr};
+  std::string title;
+  for (DWORD waited = 0; waited < kPatienceMs && title.empty(); waited += kLookIntervalMs) {
+    Sleep(kLookIntervalMs);
+    if (search.dialog == nullptr) {
+      EnumWindows(TakeDialog, reinterpret_cast<LPARAM>(&search));
+      if (search.dialog != nullptr) SendMessageW(search.dialog, WM_COMMAND, kNextButton, 0);
+    } else {
+      title = ControlText(search.dialog, kPageTitle);
+    }
+  }
+  Say("second page: " + title + ", " + ControlText(search.dialog, kNextButton));
+  TerminateProcess(started.hProcess, kFailed);
+  WaitForSingleObject(started.hProcess, kPatienceMs);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
 }
 
 // Runs `commandLine` and waits for its end; its exit code.
@@ -119,6 +179,7 @@ HANDLE ProgramOfWindow() {
 }
 
 int Probe(const std::wstring& installer) {
+  SecondPage(installer);
   const std::optional<DWORD> installed =
       RunAndWait(L"\"" + installer + L"\" /S /D=" + std::wstring(kFolder));
   if (!installed) return kFailed;

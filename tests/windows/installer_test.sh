@@ -2,7 +2,8 @@
 # The NSIS installer under Wine: installed silently it puts the programs, the
 # README and the font's credit into the folder, the Start-menu entries (one
 # for each program, the README, the uninstaller) into the Start menu, and its
-# uninstaller takes them away again. Then as a user would use it: the
+# uninstaller takes them away again. Then as a user would use it: the page
+# after the welcome shows the font's credit with nothing to agree to, the
 # program started from its Start-menu entry saves into the user's own
 # Documents, and a silent uninstall while it runs ends it (with 0, through
 # its release steps) and removes it.
@@ -91,7 +92,8 @@ xdotool key --delay 50 Return
 wait_for_line "saved in .*"
 status=0
 wait "$runner_pid" || status=$?
-expected="installed 0
+expected="second page: The font, &Next >
+installed 0
 started
 saved in documents
 uninstalled 0
