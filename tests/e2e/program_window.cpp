@@ -40,7 +40,10 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
                              const std::vector<std::string>& unsetEnv) {
   const Launch started = launch(x_);
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state"};
+  // Its state and configuration (the sound library keeps a file there) stay
+  // in the session's folder.
+  options.setEnv = {x_.DisplayEnv(), "XDG_STATE_HOME=" + dir_ + "/state",
+                    "XDG_CONFIG_HOME=" + dir_ + "/config"};
   options.setEnv.insert(options.setEnv.end(), started.env.begin(), started.env.end());
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;

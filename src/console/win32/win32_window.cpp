@@ -16,9 +16,9 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
+#include "console/win32/resource_ids.h"
 #include "console/win32/system_text.h"
 #include "console/win32/win32_internal.h"
-#include "console/win32/window_title.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
 #include "console/window/screen_geometry.h"
@@ -38,8 +38,6 @@ constexpr WPARAM kSystemCommandMask = 0xFFF0;
 // SC_KEYMENU with this lParam is Alt+Space, which opens the window menu.
 constexpr LPARAM kWindowMenuKey = ' ';
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
-// The program's icon in its resources (packaging/windows/program.rc.in).
-constexpr WORD kProgramIcon = 1;
 
 // The client area's picture: a 32-bit top-down DIB section in a memory DC.
 struct BackBuffer {
@@ -236,7 +234,7 @@ std::wstring WindowTitle() {
 
 // The program's own icon, or Windows' one for programs when it has none.
 HICON ProgramIcon(HINSTANCE instance) {
-  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon));
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(SPECTRO_PROGRAM_ICON));
   return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 

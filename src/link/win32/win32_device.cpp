@@ -225,30 +225,25 @@ void ReadLoop() {
     // early; Wine at a pseudo-terminal's end-of-file character). ClearCommError
     // fails once the driver no longer knows the port (pulled out, hung up).
     const LineCondition line = TakeLineCondition(device.port);
-    if (!line.answered || MeansDeviceGone(error)) {
-      LoseDevice();
-      continue;
-    }
     // The driver tells only that errors came, not with which byte: they go
     // with the last byte of the read that found them, a break that brought no
     // byte with a 0 byte, as the UART gives it.
     const std::uint8_t errors = line.errors;
     wanted = std::clamp<DWORD>(line.queued, 1, kReadChunk);
-    if (count == 0) {
-      if ((errors & LSR_BREAK) != 0) {
-        if (!DeliverWhenLetThrough(LSR_CLEAN_BYTE | errors, 0)) return;
-        continue;
-      }
+    for (DWORD i = 0; i < count; ++i) {
+      const std::uint8_t status = LSR_CLEAN_BYTE | (i + 1 == count ? errors : 0);
+      if (!DeliverWhenLetThrough(status, input[i])) return;
+    }
+    if (!line.answered || MeansDeviceGone(error)) {
+      LoseDevice();  // after the bytes it brought
+    } else if (count == 0 && (errors & LSR_BREAK) != 0) {
+      if (!DeliverWhenLetThrough(LSR_CLEAN_BYTE | errors, 0)) return;
+    } else if (count == 0) {
       device.emptyReads.fetch_add(1);
       if (GetTickCount64() - started < READ_IDLE_TIMEOUT_MS / 2 &&
           WaitForSingleObject(device.stopEvent, kEarlyEndRestMs) != WAIT_TIMEOUT) {
         return;
       }
-      continue;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-      const std::uint8_t status = LSR_CLEAN_BYTE | (i + 1 == count ? errors : 0);
-      if (!DeliverWhenLetThrough(status, input[i])) return;
     }
   }
 }
