@@ -4,6 +4,9 @@
 # Wine: the runner puts it in an unshare -m namespace whose /dev holds none of
 # the host's serial devices (Wine would map them to COM ports by itself).
 include(ExternalProject)
+# The programs' resources (icon, version information, window title) are
+# compiled with MinGW's windres (packaging/windows).
+enable_language(RC)
 
 # The runner with the prefix it makes once and reuses, inside this build.
 set(SPECTRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The Wine prefix of the tests")

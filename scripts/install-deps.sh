@@ -13,6 +13,7 @@ packages=(
   qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)
   # Wine is started only by scripts/wine-run.sh, under unshare -m with a private /dev.
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 util-linux unzip nsis  # Windows build, tests, installer
+  librsvg2-bin icoutils  # the Windows programs' icon, made from the Linux one, and its test
 )
 
 missing=()

@@ -27,12 +27,23 @@
 # wineserver first of all) therefore runs in a private mount namespace whose
 # /dev is a small tmpfs holding null, zero, full, random, urandom, tty, a new
 # ptmx, pts and shm only. Needs root (or CAP_SYS_ADMIN) for unshare -m.
+#
+# Nor does Wine touch the caller's home folder: each run (and the making of
+# the prefix) has a home of its own, removed with the run, and Wine's menu
+# builder is off, so that no menu entry, icon or file association is written
+# for what a program installs; the prefix's user folders (Documents, Desktop,
+# ...), which wineboot links to the home folder, are folders of the prefix.
 set -euo pipefail
 
 readonly SETUP_FAILED=125
 readonly WINE64=${SPECTRO_WINE64:-/usr/lib/wine/wine64}
 readonly WINESERVER=${SPECTRO_WINESERVER:-/usr/lib/wine/wineserver64}
 readonly HOST_SERIAL_PATTERN='/dev/tty(S|USB|ACM)'
+# No Mono, no Gecko (nothing to download) and no menu builder.
+readonly DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+# What the prefix's mark holds once it is made the way this runner makes it;
+# a prefix with another mark is made again.
+readonly PREFIX_LAYOUT='spectro prefix 2: own user folders'
 
 fail() {
   echo "wine-run: $*" >&2
@@ -97,6 +108,31 @@ private_dev() {
   [ "$(echo $shm)" = "full null ptmx pts random shm tty urandom zero" ] || fail "unexpected /dev: $shm"
 }
 
+# The user folders that wineboot links to the home folder become folders of
+# the prefix.
+own_user_folders() {
+  # A pipe, not a process substitution: the private /dev has no /dev/fd.
+  find "$1/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+    while IFS= read -r -d '' link; do
+      rm -f "$link"
+      mkdir "$link"
+    done
+}
+
+# A user folder that is a link (into a home folder) stops the run.
+check_user_folders() {
+  local links
+  links=$(find "$1/drive_c/users" -mindepth 2 -maxdepth 2 -type l -printf '%P -> %l\n')
+  [ -z "$links" ] || { echo "wine-run: user folders are links: $links" >&2; return 1; }
+}
+
+# A home folder for Wine alone, in place of the caller's.
+private_home() {
+  mkdir -p "$1"
+  export HOME=$1
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_DATA_DIRS XDG_CONFIG_DIRS
+}
+
 # Any dosdevices link to a host serial device stops the run.
 check_dosdevices() {
   local link
@@ -151,19 +187,21 @@ start_x() {
 make_prefix() {
   exec 9>"$prefix.lock"
   flock 9
-  if [ ! -e "$prefix/.spectro-ready" ]; then
+  if [ "$(cat "$prefix/.spectro-ready" 2>/dev/null)" != "$PREFIX_LAYOUT" ]; then
     rm -rf "$prefix"
     mkdir -p "$prefix"
     echo "wine-run: making the Wine prefix $prefix (once, about 15 s)" >&2
     (
-      export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml="
+      private_home "$log_dir/wineboot-home"
+      export WINEPREFIX=$prefix WINEDLLOVERRIDES=$DLL_OVERRIDES
       "$WINE64" wineboot -i
       # A crash ends the program with its code instead of waiting in a dialog.
       "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
       "$WINESERVER" -w
     ) >"$log_dir/wineboot.log" 2>&1 || { cat "$log_dir/wineboot.log" >&2; fail "wineboot failed"; }
     check_dosdevices "$prefix" || fail "the new prefix maps a host serial device"
-    touch "$prefix/.spectro-ready"
+    own_user_folders "$prefix"
+    echo "$PREFIX_LAYOUT" >"$prefix/.spectro-ready"
   fi
   flock -u 9
   exec 9>&-
@@ -197,8 +235,10 @@ make_prefix
 layer_prefix
 map_coms
 check_dosdevices "$wineprefix" || fail "refusing to run"
+check_user_folders "$wineprefix" || fail "refusing to run"
 
-export WINEPREFIX=$wineprefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=${WINEDEBUG:--all}
+private_home "$log_dir/home"
+export WINEPREFIX=$wineprefix WINEDLLOVERRIDES=$DLL_OVERRIDES WINEDEBUG=${WINEDEBUG:--all}
 # Wine dumps megabytes to the server's stderr when a pty's master closes.
 # Started here, so that its stderr goes to the run's log; -p10 lets it
 # outlive its last program by 10 s at most, should the runner be killed

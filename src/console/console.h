@@ -147,6 +147,18 @@ using QuitHandler = void (*)(QuitCause cause);
 // is taken, from the main thread.
 void SetQuitHandler(QuitHandler handler);
 
+// The program's release steps for an end that does not wait for the main flow:
+// the platform may end the process as soon as the binding has answered it (the
+// Windows session ending: logoff, shutdown, restart). The handler gives back
+// what the program holds, keeps a run, and returns. The binding calls it on the
+// main thread, inside KeyWaiting, ReadKeyCode, Pause or StartGraphics (where it
+// takes the platform's messages), before it answers the platform, and then
+// notes a request to end (QuitCause::Signal), which the QuitHandler answers
+// should the process live on. Bindings whose platform always waits for the
+// main flow never call it. Call once at start-up, beside SetQuitHandler.
+using ReleaseHandler = void (*)();
+void SetReleaseHandler(ReleaseHandler handler);
+
 // ---- interrupt vectors ----
 // The serial port installs its receive handler here; the port model calls the
 // handler of the port's vector for each byte it lets through.

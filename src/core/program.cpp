@@ -15,6 +15,18 @@
 namespace spectro {
 namespace {
 
+bool released = false;  // the release steps have run in this run of the program
+
+// The release steps, once a run: the port given back, and a run going on kept
+// in the recovery file with its last bytes. Shutdown runs them, and so does an
+// end that cannot wait for Shutdown (the Windows session ending), before it.
+void Release() {
+  if (released) return;
+  released = true;
+  CloseSerialPort();
+  FinishRecoveryFile();
+}
+
 // The answer to the console's requests to end (the window closed, a quit
 // signal, the display lost), wherever in the program they are answered: the
 // release steps of Shutdown, with the run kept in the recovery file.
@@ -28,7 +40,9 @@ namespace {
 // from the very start, so that one during the port's set-up or the graphics
 // start ends the program as Esc would.
 void StartUp() {
+  released = false;
   SetQuitHandler(AnswerQuitRequest);
+  SetReleaseHandler(Release);
   ClearRunFlags();
   receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
   OpenSerialPort();
@@ -58,8 +72,7 @@ int RunProgram() {
 }
 
 void Shutdown() {
-  CloseSerialPort();
-  FinishRecoveryFile();  // the spectrum of a run still going on, with its last bytes
+  Release();
   CloseGraphics();
   throw ProgramExit{EXIT_AFTER_SHUTDOWN};
 }

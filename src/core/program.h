@@ -11,7 +11,8 @@ inline constexpr int EXIT_GRAPHICS_FAILED = 1;
 int RunProgram();
 
 // Releases the serial port and the screen, keeps a run that is going on in the
-// recovery file, and ends the program with exit code 0. Never returns: it
+// recovery file (unless an end of the session has done both already), and ends
+// the program with exit code 0. Never returns: it
 // unwinds to RunProgram. Called for Esc and F10, and as the program's answer to
 // the console's requests to end (the window closed, SIGINT, SIGTERM, SIGHUP,
 // the display lost), wherever they come from start-up on; call it only from

@@ -51,12 +51,22 @@ void ForEachPart(std::string_view name, Visit visit) {
   }
 }
 
+// `path` with the typed `part` below it. Joined as text, not with /=: on
+// Windows a part such as "X:Y" would be a drive of its own and replace the
+// path; below a folder it stays a name (one the file layer refuses).
+fs::path Below(const fs::path& path, std::string_view part) {
+  fs::path joined = path;
+  if (joined.has_filename()) joined += fs::path::preferred_separator;
+  joined += PathFromText(part).native();
+  return joined;
+}
+
 }  // namespace
 
 fs::path MapFileName(std::string_view name) {
   fs::path path;
   name = TakeNameRoot(name, path);
-  ForEachPart(name, [&](std::string_view part) { path /= PathFromText(part); });
+  ForEachPart(name, [&](std::string_view part) { path = Below(path, part); });
   return path;
 }
 
@@ -66,7 +76,7 @@ std::optional<fs::path> FindFileForLoad(std::string_view name) {
   std::optional<fs::path> path = root;
   ForEachPart(name, [&](std::string_view part) {
     if (!path) return;
-    const fs::path exact = *path / PathFromText(part);
+    const fs::path exact = Below(*path, part);
     const int error = LookUpName(exact);
     if (error == 0) {
       path = exact;

@@ -45,7 +45,9 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
                              const std::vector<std::string>& unsetEnv) {
   const Launch started = launch(x_);
   SpawnOptions options;
-  options.setEnv = {x_.DisplayEnv()};
+  // Its configuration (the sound library keeps a file there) stays in the
+  // session's folder.
+  options.setEnv = {x_.DisplayEnv(), "XDG_CONFIG_HOME=" + dir_ + "/config"};
   stateDir_ = dir_ + "/state";
   for (const std::string& entry : started.env) {
     if (entry.starts_with(kDeviceVariable)) device_ = entry.substr(kDeviceVariable.size());

@@ -13,6 +13,7 @@
 #include "measure/recovery_file.h"
 #include "measure/spectrum_format.h"
 #include "support/case_name.h"
+#include "support/file_bytes.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {
@@ -72,6 +73,44 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"DisplayLostDuringAMeasurement", 5500, QuitCause::DisplayLost, true,
                                true}),
     CaseName());
+
+struct SessionEndCase {
+  const char* name;
+  bool processEnds;  // ended right after the answer, as Windows may end it
+};
+
+class SessionEndTest : public ::testing::TestWithParam<SessionEndCase> {
+ protected:
+  void SetUp() override { LoadProgram(); }
+};
+
+// The session ends during a measurement (Windows' WM_ENDSESSION): the port is
+// given back and the run kept where the end is answered, before the binding
+// answers the platform, so that an end of the process right after loses
+// nothing; a process that lives on ends through Shutdown with 0.
+TEST_P(SessionEndTest, ReleasesBeforeTheAnswer) {
+  const SessionEndCase& c = GetParam();
+  constexpr Millis kEnd = 5500;
+  headless::ScheduleExtendedKey(1000, SCAN_F3);
+  headless::ScheduleKey(1250, '0');
+  headless::ScheduleKey(1500, KEY_ENTER);
+  headless::ScheduleSerialBytes(2100, std::vector<std::uint8_t>(30, 0x42), 50);
+  headless::ScheduleSessionEnd(kEnd, c.processEnds);
+  std::filesystem::remove(*RecoveryFilePath());
+  EXPECT_EQ(RunLoadedProgram(), c.processEnds ? STOPPED_BY_SCRIPT : EXIT_AFTER_SHUTDOWN);
+  EXPECT_EQ(headless::NowMs(), kEnd);
+  EXPECT_FALSE(headless::SerialScriptOpen());
+  EXPECT_EQ(GetInterruptVector(kVector), nullptr) << "the vector found at start-up is back";
+  EXPECT_EQ(headless::GraphicsOpen(), c.processEnds) << "only Shutdown closes the screen";
+  EXPECT_EQ(spectrum[0x43].load(), 30);
+  EXPECT_EQ(spectrum[EXPOSURE_WORD].load(), (kEnd - exposureClockStartMs) / 1000);
+  EXPECT_EQ(ReadBytes(*RecoveryFilePath()), SpcFileBytes(ReadSharedSpectrum()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndTest,
+                         ::testing::Values(SessionEndCase{"ProcessEndedAtOnce", true},
+                                           SessionEndCase{"ProcessLivesOn", false}),
+                         CaseName());
 
 struct EndingKey {
   const char* name;

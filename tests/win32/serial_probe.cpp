@@ -11,6 +11,9 @@
 //                           writes "word W n" for each of the 257 words
 //   serial_probe lost N     writes "lost" once the line went away, "back" once
 //                           the device was taken up again, then counts N bytes
+//   serial_probe quiet K N  writes "quiet" once K reads have ended with nothing
+//                           (or the line was reported lost), then counts N
+//                           bytes and writes "opens M", the device's opens
 // Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
 // that holds none of the host's serial devices.
 #include <windows.h>
@@ -90,7 +93,7 @@ int Run(int argc, char** argv) {
     Say("open failed");
     return kTimedOut;
   }
-  if (command == "count") acquiring = true;
+  if (command == "count" || command == "quiet") acquiring = true;
   Say("open");
   bool done = true;
   if (command == "count" && argc == 3) {
@@ -115,6 +118,12 @@ int Run(int argc, char** argv) {
     acquiring = true;
     if (done) Say("back");
     done = done && CountBytes(std::strtoull(argv[2], nullptr, 10));
+  } else if (command == "quiet" && argc == 4) {
+    const std::uint32_t empty = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    done = WaitFor([&] { return SerialDeviceEmptyReads() >= empty || lineError.load(); });
+    if (done) Say("quiet");
+    done = done && CountBytes(std::strtoull(argv[3], nullptr, 10));
+    Say("opens " + std::to_string(SerialDeviceOpenCount()));
   } else {
     CloseSerialPort();
     return kUsage;

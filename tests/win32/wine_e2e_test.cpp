@@ -91,7 +91,7 @@ class WineE2eTest : public ::testing::Test {
 };
 
 TEST_F(WineE2eTest, StartupScreenIsTheLinuxOneAndEscEndsWithZero) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  LiveSession session({"--rate", "0"}, WineLaunch(), WINDOWS_WINDOW_NAME);
   const auto picture = session.Screenshot();
   ASSERT_TRUE(picture.has_value()) << "no picture saved";
   EXPECT_EQ(picture->width, SCREEN_WIDTH);
@@ -124,7 +124,7 @@ bool WindowSized(const LiveSession& session, int width, int height) {
 // The window shows the screen scaled 4:3 with black bars, whatever its shape,
 // and a change of the screen reaches it.
 TEST_F(WineE2eTest, WindowShowsTheScreenScaledAndLetterboxed) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  LiveSession session({"--rate", "0"}, WineLaunch(), WINDOWS_WINDOW_NAME);
   const auto shows = [&](const RgbImage& screen) { return WindowShows(session, screen); };
   EXPECT_TRUE(shows(startup_)) << "as it opened";
   for (const auto& [width, height] : {std::pair{900, 500}, {500, 600}, {640, 350}}) {
@@ -147,7 +147,7 @@ TEST_F(WineE2eTest, WindowShowsTheScreenScaledAndLetterboxed) {
 // Alt+Enter takes the whole screen (1280 x 1024 here, the picture with bars
 // above and below) and gives it back.
 TEST_F(WineE2eTest, AltEnterTogglesFullScreen) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  LiveSession session({"--rate", "0"}, WineLaunch(), WINDOWS_WINDOW_NAME);
   const auto windowed = WindowPicture(session.x(), session.window());
   ASSERT_TRUE(windowed.has_value());
   session.Keys({"alt+Return"});
@@ -169,7 +169,7 @@ struct EndKeyCase {
 class WineEndKeyTest : public WineE2eTest, public ::testing::WithParamInterface<EndKeyCase> {};
 
 TEST_P(WineEndKeyTest, EndsTheProgramWithZero) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  LiveSession session({"--rate", "0"}, WineLaunch(), WINDOWS_WINDOW_NAME);
   session.Keys({GetParam().key});
   EXPECT_EQ(WaitExit(session.program(), E2E_PATIENCE), EXIT_AFTER_SHUTDOWN);
 }
@@ -212,7 +212,7 @@ pid_t WindowsProcess(pid_t ancestor, const std::string& comm) {
 // Ctrl+C in the program's console (Wine passes SIGINT on as CTRL_C_EVENT) ends
 // it through its release steps, with 0.
 TEST_F(WineE2eTest, CtrlCEndsTheProgramWithZero) {
-  LiveSession session({"--rate", "0"}, WineLaunch(), "spectro_com2");
+  LiveSession session({"--rate", "0"}, WineLaunch(), WINDOWS_WINDOW_NAME);
   // Linux cuts a process's name to 15 characters.
   const pid_t windows = WindowsProcess(session.program().pid, "spectro_com2.ex");
   ASSERT_GT(windows, 1);
@@ -238,7 +238,7 @@ TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
     ASSERT_TRUE(onLinux.has_value()) << "the Linux program saved nothing";
     EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
   }
-  LiveSession session(simOptions(files.File("windows")), WineLaunch(), "spectro_com2");
+  LiveSession session(simOptions(files.File("windows")), WineLaunch(), WINDOWS_WINDOW_NAME);
   const auto windows = MeasureAndSave(session, kEvents);
   ASSERT_TRUE(windows.has_value()) << "the Windows program saved nothing";
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
@@ -257,11 +257,11 @@ TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
 }
 
 TEST_F(WineE2eTest, F9SendsTheSensitivity) {
-  CheckF9SendsTheSensitivity(WineLaunch(), "spectro_com2");
+  CheckF9SendsTheSensitivity(WineLaunch(), WINDOWS_WINDOW_NAME);
 }
 
 TEST_F(WineE2eTest, F8ReadsTheStoredSpectrum) {
-  CheckF8ReadsTheStoredSpectrum(WineLaunch(), "spectro_com2");
+  CheckF8ReadsTheStoredSpectrum(WineLaunch(), WINDOWS_WINDOW_NAME);
 }
 
 }  // namespace

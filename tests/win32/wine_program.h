@@ -16,6 +16,10 @@
 
 namespace spectro::test {
 
+// The title of spectro_com2.exe's window, "spectro (COM2)" as its Start-menu
+// entry, as xdotool's --name takes it (a regular expression).
+inline constexpr const char* WINDOWS_WINDOW_NAME = "^spectro \\(COM2\\)$";
+
 // The Windows build's program `name` (spectro_com2.exe, ...).
 std::string WindowsProgram(const std::string& name);
 

@@ -2,11 +2,14 @@
 // simulator: serial_probe.exe (a Windows program of the Windows build) runs
 // with COM2 mapped to the simulator's pseudo-terminal and says what it
 // received; the simulator says what it was sent. Live events counted exactly,
-// commands on the wire, a memory read-out, and a line that goes away and
-// comes back under the same name.
+// commands on the wire, a memory read-out, a line that goes away and comes
+// back under the same name, and reads that end empty on a line that stays.
 // Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
 // that holds none of the host's serial devices.
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 
 #include "measure/spectrum_format.h"
 #include "support/file_bytes.h"
+#include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"
 #include "win32/wine_program.h"
@@ -143,6 +147,47 @@ TEST_F(WineSerialTest, PortThatGoesAwayIsTakenUpAgain) {
   ASSERT_TRUE(probe->WaitForLine("back", kPatience)) << probe->Output();
   second.Signal(SIGUSR1);
   ExpectCountedExactly(*probe, second, 500);
+}
+
+// Reads that end with nothing at once, on a port that is there (as a driver
+// that returns early makes them): the pseudo-terminal in canonical mode ends a
+// read at each end-of-file character, and Wine fails it with 109. The driver
+// still answers for the port, so it is no loss: no error, no reopen, and the
+// bytes after them are counted exactly.
+TEST_F(WineSerialTest, EmptyReadsOnAPortThatStaysAreNoLoss) {
+  constexpr int kEmptyReads = 3;
+  constexpr int kEvents = 300;
+  PseudoTerminal line;
+  const int slave = open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  auto probe = std::make_unique<WineProgram>(
+      WineRunner(line.slavePath(), ""),
+      std::vector<std::string>{WindowsProgram("serial_probe.exe"), "quiet",
+                               std::to_string(kEmptyReads), std::to_string(kEvents)});
+  ASSERT_TRUE(probe->WaitForLine("open", kPatience)) << probe->Output();
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  termios canonical = raw;
+  canonical.c_lflag |= ICANON;
+  canonical.c_cc[VEOF] = '\x04';
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &canonical), 0);
+  const std::string ends(kEmptyReads, '\x04');
+  ASSERT_EQ(write(line.master(), ends.data(), ends.size()), static_cast<ssize_t>(ends.size()));
+  ASSERT_TRUE(probe->WaitForLine("quiet", kPatience)) << probe->Output();
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+
+  std::string events;
+  for (int i = 0; i < kEvents; ++i)
+    events += static_cast<char>(i % 256);
+  ASSERT_EQ(write(line.master(), events.data(), events.size()),
+            static_cast<ssize_t>(events.size()));
+  ASSERT_EQ(probe->Wait(kPatience), 0) << probe->Output();
+  EXPECT_TRUE(probe->WaitForLine("line error 0", seconds(0))) << probe->Output();
+  EXPECT_TRUE(probe->WaitForLine("opens 1", seconds(0))) << probe->Output();
+  const auto counted = ProbeChannels(probe->Output());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    EXPECT_EQ(counted[c], c <= kEvents % 256 ? 2u : 1u) << "channel " << c;
+  close(slave);
 }
 
 }  // namespace

@@ -96,10 +96,16 @@ TEST_F(Win32FilesTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEEP.SPC"});
 }
 
+// A refused save says why on stderr, as the message line cannot.
 TEST_F(Win32FilesTest, DeviceNamesAreNeitherWrittenNorRead) {
   for (const char* name : {"COM2.SPC", "nul.dat", "CON", "LPT1.SPC", "DATA\\AUX.SPC"}) {
     SCOPED_TRACE(name);
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteSpcFile(name, FilledSpectrum(1)));
+    const std::string device = fs::path(name).filename().stem().string();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cannot save " + std::string(name) + ": " + device +
+                  " is the name of a device on Windows, in every folder\n");
     LoadFile file;
     EXPECT_FALSE(FileExists(name, file));
   }
@@ -111,7 +117,11 @@ TEST_F(Win32FilesTest, AColonAfterTheDriveNamesNoFile) {
   for (const char* name : {"AB:C", "A:\\B:C", "DATA\\X:Y"}) {
     SCOPED_TRACE(name);
     const std::string typed = std::string(name) + ".SPC";
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteSpcFile(typed, FilledSpectrum(1)));
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "cannot save " + typed + ": a colon after the drive names a stream of another file\n");
     LoadFile file;
     EXPECT_FALSE(FileExists(typed, file));
   }

@@ -2,12 +2,17 @@
 # The NSIS installer under Wine: installed silently it puts the programs, the
 # README and the font's credit into the folder, the Start-menu entries (one
 # for each program, the README, the uninstaller) into the Start menu, and its
-# uninstaller takes them away again.
-# Usage: installer_test.sh CPACK BUILD_DIR WORK_DIR VERSION PROGRAMS RUNNER...
+# uninstaller takes them away again. Then as a user would use it: the page
+# after the welcome shows the font's credit with nothing to agree to, the
+# program started from its Start-menu entry saves into the user's own
+# Documents, and a silent uninstall while it runs ends it (with 0, through
+# its release steps) and removes it.
+# Usage: installer_test.sh CPACK BUILD_DIR WORK_DIR VERSION PROGRAMS PROBE.exe RUNNER...
 set -euo pipefail
-cpack=$1 build=$2 work=$3 version=$4 programs=$5
-shift 5
+cpack=$1 build=$2 work=$3 version=$4 programs=$5 probe=$6
+shift 6
 runner=("$@")
+readonly PATIENCE=60 # seconds
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -60,3 +65,47 @@ if [ "$output" != "$expected" ]; then
   exit 1
 fi
 echo "installed, with its Start-menu entries, and uninstalled"
+
+# The probe's output so far (msvcrt writes CR LF).
+probe_output() { tr -d '\r' <"$work/probe.out"; }
+# Waits until a line of the probe's output matches the pattern $1.
+wait_for_line() {
+  local end=$((SECONDS + PATIENCE))
+  until probe_output | grep -qE "^$1\$"; do
+    [ "$SECONDS" -lt "$end" ] || { echo "no line '$1' from the probe:"; probe_output; return 1; }
+    sleep 0.1
+  done
+}
+
+"${runner[@]}" --display-file "$work/display" -- "$probe" "$(windows_path "$installer")" \
+  >"$work/probe.out" 2>"$work/probe.err" &
+runner_pid=$!
+trap 'kill "$runner_pid" 2>/dev/null || true' EXIT
+wait_for_line started
+DISPLAY=$(cat "$work/display")
+export DISPLAY
+window=$(timeout "$PATIENCE" xdotool search --sync --onlyvisible --name '^spectro \(COM2\)$' | head -1)
+xdotool windowfocus --sync "$window"
+xdotool key --delay 50 F5
+xdotool type --delay 150 RUN1
+xdotool key --delay 50 Return
+wait_for_line "saved in .*"
+status=0
+wait "$runner_pid" || status=$?
+expected="second page: The font, &Next >
+installed 0
+started
+saved in documents
+uninstalled 0
+program ended 0
+left Uninstall.exe"
+got=$(probe_output)
+if [ "$status" -ne 0 ] || [ "$got" != "$expected" ]; then
+  echo "used as a user would, under Wine (exit $status):"
+  echo "$got"
+  cat "$work/probe.err"
+  echo "expected:"
+  echo "$expected"
+  exit 1
+fi
+echo "started from its Start-menu entry it saves into the user's Documents; uninstalled while it runs, it ends with 0"

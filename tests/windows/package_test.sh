@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip: made with CPack from this build, it holds the programs
-# built, the README for Windows users and the font's credit, and the tool
-# unpacked from it runs under Wine with no DLL beside it.
+# built, each with its icon and version information, the README for Windows
+# users and the font's credit, and the tool unpacked from it runs under Wine
+# with no DLL beside it.
 # Usage: package_test.sh CPACK BUILD_DIR WORK_DIR VERSION PROGRAMS RUNNER...
 set -euo pipefail
 cpack=$1 build=$2 work=$3 version=$4 programs=$5
@@ -30,6 +31,23 @@ done
 grep -q "VileR" "$work/unpacked/FONT-CREDIT.txt"
 grep -q "SPECTRO_DEVICE" "$work/unpacked/README-Windows.txt"
 grep -q 'LOCALAPPDATA%\\spectro\\last-COM2.SPC' "$work/unpacked/README-Windows.txt"
+
+# Each program carries the package's icon, from 16 to 256 pixels, and its
+# version information (icoutils reads them).
+for exe in "$work"/unpacked/*.exe; do
+  name=$(basename "$exe" .exe)
+  wrestool -x -t14 "$exe" >"$work/$name.ico"
+  sizes=$(icotool -l "$work/$name.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
+  [ "$sizes" = "16 24 32 48 64 256 " ] || { echo "$name.exe has the icon sizes: $sizes"; exit 1; }
+  info=$(wrestool -x --raw -t16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -d '\0')
+  for want in ProductNamespectro "ProductVersion$version" "FileVersion$version" \
+    "OriginalFilename$name.exe" "CompanyNamethe spectro developers"; do
+    case "$info" in
+      *"$want"*) ;;
+      *) echo "$name.exe: no $want in its version information"; exit 1 ;;
+    esac
+  done
+done
 
 # Static: only DLLs of Windows itself are imported.
 for exe in "$work"/unpacked/*.exe; do

@@ -6,12 +6,15 @@
 //                         through the Z: drive (Z:\dev\ttyS0 ...)
 //   runner_probe echo     sends the 256 byte values on COM2 at 1200 8N1 and
 //                         ends with 0 when the same 256 come back
+//   runner_probe folders  writes a file into the user's Documents and Desktop
+//                         and ends with 0 when both are written
 #include <windows.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -90,6 +93,23 @@ int Echo() {
   return got == kByteValues && back == sent ? 0 : kFailed;
 }
 
+int Folders() {
+  std::array<wchar_t, MAX_PATH> profile{};
+  const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return kFailed;
+  for (const wchar_t* folder : {L"\\Documents\\", L"\\Desktop\\"}) {
+    const std::wstring path = std::wstring(profile.data()) + folder + L"runner-probe.txt";
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kFailed;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, "probe", 5, &written, nullptr);
+    CloseHandle(file);
+    if (!wrote || written != 5) return kFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +118,7 @@ int main(int argc, char** argv) {
   if (mode == "ports") return Ports();
   if (mode == "hidden") return Hidden();
   if (mode == "echo") return Echo();
-  std::fputs("usage: runner_probe exit N | ports | hidden | echo\n", stderr);
+  if (mode == "folders") return Folders();
+  std::fputs("usage: runner_probe exit N | ports | hidden | echo | folders\n", stderr);
   return 2;
 }

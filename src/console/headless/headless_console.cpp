@@ -29,9 +29,12 @@ struct ConsoleState {
   std::string graphicsError;
   std::function<void(Millis)> timeAdvanceHook;
   QuitHandler quitHandler = nullptr;
+  ReleaseHandler releaseHandler = nullptr;
   std::optional<Millis> quitAt;
   QuitCause quitCause = QuitCause::Signal;
-  int frozen = 0;  // FrozenTime objects alive
+  bool sessionEnds = false;  // the request at quitAt is a session's end
+  bool processEnds = false;  // and the process ends once it is answered
+  int frozen = 0;            // FrozenTime objects alive
 };
 
 ConsoleState state;
@@ -50,9 +53,16 @@ void AdvanceTo(Millis target) {
 bool KeyDue() { return !state.keys.empty() && state.keys.front().atMs <= state.now; }
 
 // The answer to a request that is due; does not return when there is one.
+// A session's end runs the release steps first, as a platform that may end
+// the process right after its answer needs them.
 void AnswerQuitRequest() {
   if (!state.quitAt || *state.quitAt > state.now || state.quitHandler == nullptr) return;
   state.quitAt.reset();
+  if (state.sessionEnds) {
+    state.sessionEnds = false;
+    if (state.releaseHandler != nullptr) state.releaseHandler();
+    if (state.processEnds) throw Stopped{state.now};
+  }
   state.quitHandler(state.quitCause);
 }
 
@@ -94,6 +104,13 @@ void SetClockSecondsAtStart(int seconds) { state.secondsAtStart = seconds; }
 void ScheduleQuitRequest(Millis atMs, QuitCause cause) {
   state.quitAt = atMs;
   state.quitCause = cause;
+  state.sessionEnds = false;
+}
+
+void ScheduleSessionEnd(Millis atMs, bool processEnds) {
+  ScheduleQuitRequest(atMs, QuitCause::Signal);
+  state.sessionEnds = true;
+  state.processEnds = processEnds;
 }
 
 void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
@@ -119,6 +136,8 @@ int StartGraphics() {
 }
 
 void SetQuitHandler(QuitHandler handler) { state.quitHandler = handler; }
+
+void SetReleaseHandler(ReleaseHandler handler) { state.releaseHandler = handler; }
 
 void CloseGraphics() { state.graphicsOpen = false; }
 

@@ -60,6 +60,12 @@ void SetClockSecondsAtStart(int seconds);
 // QuitHandler at the first KeyWaiting, ReadKeyCode or Pause that reaches that
 // time, or as StartGraphics returns.
 void ScheduleQuitRequest(Millis atMs, QuitCause cause);
+// The session ends at `atMs`, as Windows ends it (the Win32 binding's
+// WM_ENDSESSION): where a request would be answered, the program's
+// ReleaseHandler runs first; then, when `processEnds`, the run stops there
+// (Stopped), as the process would be ended, else the QuitHandler answers a
+// request (QuitCause::Signal).
+void ScheduleSessionEnd(Millis atMs, bool processEnds);
 
 // Called whenever virtual time has advanced, with the new time; the serial
 // script hooks in here to deliver the bytes due by then.

@@ -55,6 +55,10 @@ void SetQuitHandler(QuitHandler handler) {
     sigaction(signal, &action, nullptr);
 }
 
+// Every end on Linux comes as a signal or the display lost, and waits for the
+// main flow: the QuitHandler's release steps are enough.
+void SetReleaseHandler(ReleaseHandler /*handler*/) {}
+
 namespace sdl {
 
 void RequestQuit(QuitCause cause) noexcept { Request(cause); }

@@ -31,8 +31,9 @@ Clock::time_point NextPresentDue();
 Clock::time_point LastPresentStart() noexcept;
 // Between a window and the whole monitor without a frame.
 void ToggleFullScreen();
-// The program's file name without folder and ".exe" (spectro_com2), for the
-// window's title and messages. Any thread, once the binding has started.
+// The program's file name without folder and ".exe" (spectro_com2), for
+// messages (and the window's title when its resources give none). Any thread, once the binding has
+// started.
 const std::string& ProgramName();
 
 // ---- keys (win32_input.cpp) ----
@@ -51,6 +52,9 @@ void RequestQuit(QuitCause cause) noexcept;
 void AnswerQuitRequest();
 // Signalled once a request is pending; null before SetQuitHandler. Any thread.
 HANDLE QuitEvent() noexcept;
+// The session ends (WM_ENDSESSION): runs the program's ReleaseHandler, then
+// notes a request to end. Main thread, inside the window procedure.
+void EndSession();
 
 // ---- the speaker (win32_tone.cpp) ----
 // Opens the wave output, silent; without a device the tone stays silent and

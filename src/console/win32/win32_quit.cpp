@@ -2,7 +2,10 @@
 // session ending, and the console's events (Ctrl+C, Ctrl+Break, its window
 // closed, logoff, shutdown). They are noted as they come, from the window
 // procedure or the console's handler thread, and answered on the main thread
-// at the binding's safe points, through the program's QuitHandler.
+// at the binding's safe points, through the program's QuitHandler. The session
+// end does not wait for that: Windows may end the process as soon as the
+// window has answered WM_ENDSESSION, so the program's release steps run
+// before the answer.
 #include <windows.h>
 
 #include <atomic>
@@ -21,6 +24,7 @@ constexpr int kNoRequest = -1;
 constexpr DWORD kReleaseWaitMs = 10000;
 
 QuitHandler quitHandler = nullptr;
+ReleaseHandler releaseHandler = nullptr;
 std::atomic<int> pendingCause{kNoRequest};
 std::atomic<HANDLE> quitEvent{nullptr};  // manual reset: stays signalled
 
@@ -49,6 +53,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
+void SetReleaseHandler(ReleaseHandler handler) { releaseHandler = handler; }
+
 void SetQuitHandler(QuitHandler handler) {
   quitHandler = handler;
   if (quitEvent.load() == nullptr) quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -66,6 +72,11 @@ void AnswerQuitRequest() {
 }
 
 HANDLE QuitEvent() noexcept { return quitEvent.load(); }
+
+void EndSession() {
+  if (releaseHandler != nullptr) releaseHandler();
+  Request(QuitCause::Signal);
+}
 
 }  // namespace win32
 }  // namespace spectro

@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
+#include "console/win32/resource_ids.h"
 #include "console/win32/system_text.h"
 #include "console/win32/win32_internal.h"
 #include "console/window/changed_part.h"
@@ -171,8 +172,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       win32::RequestQuit(QuitCause::WindowClosed);  // the window goes in CloseGraphics
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // never holds the session up: WM_ENDSESSION keeps the run
     case WM_ENDSESSION:
-      if (wParam != FALSE) win32::RequestQuit(QuitCause::Signal);
+      // Windows may end the process as soon as this returns.
+      if (wParam != FALSE) win32::EndSession();
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the back buffer covers the whole client area
@@ -217,6 +221,23 @@ std::wstring WideProgramName() {
   return name.empty() ? L"spectro" : name;
 }
 
+// The title of the program's Start-menu entry, from its resources ("spectro
+// (COM2)"); the program's file name when it has none.
+std::wstring WindowTitle() {
+  const wchar_t* text = nullptr;
+  // With a length of 0, LoadStringW points into the resource itself.
+  const int length = LoadStringW(GetModuleHandleW(nullptr), SPECTRO_WINDOW_TITLE,
+                                 reinterpret_cast<wchar_t*>(&text), 0);
+  if (length <= 0 || text == nullptr) return WideProgramName();
+  return std::wstring(text, static_cast<std::size_t>(length));
+}
+
+// The program's own icon, or Windows' one for programs when it has none.
+HICON ProgramIcon(HINSTANCE instance) {
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(SPECTRO_PROGRAM_ICON));
+  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
 int FailStart(int result) {
   if (startFailure.empty()) startFailure = win32::SystemErrorText(GetLastError());
   FreeBackBuffer();
@@ -240,7 +261,7 @@ int StartGraphics() {
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hIcon = ProgramIcon(instance);
   windowClass.lpszClassName = kWindowClass;
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return FailStart(kNoWindow);
@@ -249,7 +270,7 @@ int StartGraphics() {
   const PixelSize client = InitialWindowSize(UsableClientSize());
   RECT outer{0, 0, client.width, client.height};
   AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-  const std::wstring title = WideProgramName();
+  const std::wstring title = WindowTitle();
   screen.window = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
                                   CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
                                   nullptr, nullptr, instance, nullptr);

@@ -28,6 +28,10 @@ constexpr std::size_t kReadChunk = 256;
 constexpr std::size_t kWriteSlots = 64;
 // How long a close lets the bytes still queued go out.
 constexpr DWORD kCloseDrainMs = 1000;
+// The rest after a read that ended with nothing long before its time-out, so
+// that a driver that keeps ending reads at once costs no CPU; bytes that come
+// meanwhile wait in the driver.
+constexpr DWORD kEarlyEndRestMs = 20;
 
 // One byte on its way out, with the OVERLAPPED the driver holds until it is sent.
 struct PendingWrite {
@@ -59,6 +63,7 @@ struct ComDevice {
   std::atomic<bool> connected{false};
   std::atomic<bool> stopping{false};
   std::atomic<std::uint32_t> opens{0};
+  std::atomic<std::uint32_t> emptyReads{0};
   HANDLE stopEvent = nullptr;  // manual reset: set once the reader is to stop
   HANDLE readEvent = nullptr;  // the reader's OVERLAPPED
   std::thread reader;
@@ -124,13 +129,18 @@ bool DeliverWhenLetThrough(std::uint8_t lineStatus, std::uint8_t data) {
 enum class ReadEnd { Done, Failed, Stopped };
 
 // One overlapped read of `wanted` bytes (what waits in the driver, or the
-// first byte that comes): they, or nothing after READ_IDLE_TIMEOUT_MS.
-ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWORD& count) {
+// first byte that comes): they, or nothing after READ_IDLE_TIMEOUT_MS. A
+// failed read leaves its error in `error`.
+ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWORD& count,
+                  DWORD& error) {
   count = 0;
+  error = ERROR_SUCCESS;
   OVERLAPPED overlapped{};
   overlapped.hEvent = device.readEvent;  // ReadFile resets it as it starts
   if (!ReadFile(device.port, input.data(), wanted, nullptr, &overlapped)) {
-    if (GetLastError() != ERROR_IO_PENDING) return ReadEnd::Failed;
+    error = GetLastError();
+    if (error != ERROR_IO_PENDING) return ReadEnd::Failed;
+    error = ERROR_SUCCESS;
     const std::array<HANDLE, 2> events{device.readEvent, device.stopEvent};
     if (WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE) !=
         WAIT_OBJECT_0) {
@@ -139,8 +149,27 @@ ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWO
       return ReadEnd::Stopped;
     }
   }
-  return GetOverlappedResult(device.port, &overlapped, &count, TRUE) ? ReadEnd::Done
-                                                                     : ReadEnd::Failed;
+  if (GetOverlappedResult(device.port, &overlapped, &count, TRUE)) return ReadEnd::Done;
+  error = GetLastError();
+  return ReadEnd::Failed;
+}
+
+// A read error that says the device itself is gone, whatever else the driver
+// says. Others (109 from Wine at a pseudo-terminal's end-of-file character,
+// 995 for a cancelled read) leave the question to ClearCommError.
+bool MeansDeviceGone(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The device failed: report it once and let go of it at once, so that it can
@@ -181,30 +210,33 @@ void ReadLoop() {
     }
     const ULONGLONG started = GetTickCount64();
     DWORD count = 0;
-    const ReadEnd end = ReadChunk(input, wanted, count);
+    DWORD error = ERROR_SUCCESS;
+    const ReadEnd end = ReadChunk(input, wanted, count, error);
     if (end == ReadEnd::Stopped || device.stopping) return;
-    if (end == ReadEnd::Failed) {  // e.g. 109 when the other end went, 995 or 5 when pulled
-      LoseDevice();
-      continue;
-    }
+    // Whether the device is gone is the driver's to say: a read may end early,
+    // empty or with an error, on a port that is there (a driver that returns
+    // early; Wine at a pseudo-terminal's end-of-file character). ClearCommError
+    // fails once the driver no longer knows the port (pulled out, hung up).
+    const LineCondition line = TakeLineCondition(device.port);
     // The driver tells only that errors came, not with which byte: they go
     // with the last byte of the read that found them, a break that brought no
     // byte with a 0 byte, as the UART gives it.
-    const LineCondition line = TakeLineCondition(device.port);
     const std::uint8_t errors = line.errors;
     wanted = std::clamp<DWORD>(line.queued, 1, kReadChunk);
-    if (count == 0) {
-      if ((errors & LSR_BREAK) != 0) {
-        if (!DeliverWhenLetThrough(LSR_CLEAN_BYTE | errors, 0)) return;
-      } else if (GetTickCount64() - started < READ_IDLE_TIMEOUT_MS / 2) {
-        // An empty read long before its time-out: the device hung up.
-        LoseDevice();
-      }
-      continue;
-    }
     for (DWORD i = 0; i < count; ++i) {
       const std::uint8_t status = LSR_CLEAN_BYTE | (i + 1 == count ? errors : 0);
       if (!DeliverWhenLetThrough(status, input[i])) return;
+    }
+    if (!line.answered || MeansDeviceGone(error)) {
+      LoseDevice();  // after the bytes it brought
+    } else if (count == 0 && (errors & LSR_BREAK) != 0) {
+      if (!DeliverWhenLetThrough(LSR_CLEAN_BYTE | errors, 0)) return;
+    } else if (count == 0) {
+      device.emptyReads.fetch_add(1);
+      if (GetTickCount64() - started < READ_IDLE_TIMEOUT_MS / 2 &&
+          WaitForSingleObject(device.stopEvent, kEarlyEndRestMs) != WAIT_TIMEOUT) {
+        return;
+      }
     }
   }
 }
@@ -284,9 +316,12 @@ void CloseSerialDevice() {
 void ResetSerialDevice() {
   CloseSerialDevice();
   device.opens = 0;
+  device.emptyReads = 0;
 }
 
 std::uint32_t SerialDeviceOpenCount() { return device.opens; }
+
+std::uint32_t SerialDeviceEmptyReads() { return device.emptyReads; }
 
 bool SerialDeviceConnected() { return device.connected; }
 

@@ -132,6 +132,7 @@ LineCondition TakeLineCondition(HANDLE port) {
   COMSTAT status{};
   if (!ClearCommError(port, &errors, &status)) return {};
   LineCondition condition;
+  condition.answered = true;
   if ((errors & CE_FRAME) != 0) condition.errors |= LSR_FRAMING_ERROR;
   if ((errors & CE_RXPARITY) != 0) condition.errors |= LSR_PARITY_ERROR;
   if ((errors & (CE_OVERRUN | CE_RXOVER)) != 0) condition.errors |= LSR_OVERRUN_ERROR;

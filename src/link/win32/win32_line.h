@@ -39,6 +39,9 @@ inline constexpr DWORD READ_IDLE_TIMEOUT_MS = 200;
 
 // What ClearCommError tells of the line.
 struct LineCondition {
+  // False when the driver does not answer for the port any more (a USB
+  // adapter pulled out, the line's other end hung up): the port is gone.
+  bool answered = false;
   // The line errors the driver noted since the last call (framing, parity,
   // overrun, break), as line-status bits; 0 when there were none or the driver
   // cannot tell.

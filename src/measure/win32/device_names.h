@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace spectro::win32 {
 
@@ -14,5 +15,7 @@ bool IsDeviceName(const std::filesystem::path& path);
 bool NamesAStream(const std::filesystem::path& path);
 // Either of them.
 bool IsNoPlainFileName(const std::filesystem::path& path);
+// Why such a name is no plain file, for a message; "" for a plain one.
+std::string WhyNoPlainFile(const std::filesystem::path& path);
 
 }  // namespace spectro::win32

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "measure/file_calls.h"
@@ -62,7 +63,14 @@ bool MayBeWritten(const fs::path& target) {
 FileReplacement::~FileReplacement() { RemoveNewFile(*this); }
 
 bool BeginReplacement(const fs::path& path, FileReplacement& file) {
-  if (path.empty() || win32::IsNoPlainFileName(path)) {
+  if (path.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  // The message line says only "File write error": the reason goes to stderr.
+  if (win32::IsNoPlainFileName(path)) {
+    std::fprintf(stderr, "cannot save %s: %s\n", PathText(path).c_str(),
+                 win32::WhyNoPlainFile(path).c_str());
     errno = EINVAL;
     return false;
   }

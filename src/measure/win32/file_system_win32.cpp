@@ -66,6 +66,15 @@ bool win32::IsNoPlainFileName(const fs::path& path) {
   return IsDeviceName(path) || NamesAStream(path);
 }
 
+std::string win32::WhyNoPlainFile(const fs::path& path) {
+  if (IsDeviceName(path)) {
+    const std::string name = PathText(path.filename());
+    return name.substr(0, name.find('.')) + " is the name of a device on Windows, in every folder";
+  }
+  if (NamesAStream(path)) return "a colon after the drive names a stream of another file";
+  return {};
+}
+
 std::string PathText(const fs::path& path) { return win32::Utf8FromWide(path.native()); }
 
 fs::path PathFromText(std::string_view text) {
