@@ -163,7 +163,8 @@ TEST_F(WineE2eTest, AltEnterTogglesFullScreen) {
 }
 
 // F10 comes as WM_SYSKEYDOWN and must not open the window menu: it ends the
-// program as Esc does. Alt+F4 closes the window, which ends it too.
+// program as Esc does. Alt+F4 closes the window, which ends it too. Ctrl+[
+// gives the Esc code, as on the PC.
 struct EndKeyCase {
   const char* name;
   const char* key;
@@ -178,7 +179,8 @@ TEST_P(WineEndKeyTest, EndsTheProgramWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WineEndKeyTest,
-                         ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"}),
+                         ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"},
+                                           EndKeyCase{"CtrlLeftBracket", "ctrl+bracketleft"}),
                          CaseName());
 
 // The Linux process Wine runs the Windows program `comm` in, below `ancestor`
