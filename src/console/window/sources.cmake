@@ -1,8 +1,7 @@
 # What the windowed console bindings (SDL2 on Linux, Win32 on Windows) share:
 # scaling the picture into a window, its place in the window, the part that
-# changed, the PC keyboard's codes, the key queue, which key presses are the
-# window's, and the names of the screen pictures. Pure, no system calls: a
-# library of its own, also for its tests.
+# changed, the PC keyboard's codes, the key queue and the names of the screen pictures. Pure, no
+# system calls: a library of its own, also for its tests.
 add_library(spectro_window_parts STATIC
   console/window/changed_part.cpp
   console/window/changed_part.h
