@@ -60,6 +60,9 @@ bool presentPending = false;    // the window was exposed or resized
 KeyFocus keyFocus;
 bool x11Keys = false;
 bool pressTaken = false;  // the latest press is the window's: so is the text it types
+// The modifiers the latest press may have come with, from its X event: SDL's
+// own state can hold a Shift or Ctrl that was not down at the press.
+Uint16 possibleModifiers = static_cast<Uint16>(~0u);
 
 // With the left Alt or Ctrl a key gives codes of its own, never its character:
 // the text SDL sends with it is not typed.
@@ -73,10 +76,11 @@ void QueueText(const char* text) {
 }
 
 void HandleKeyDown(const SDL_KeyboardEvent& event) {
-  codeModifierHeld = TypesNoText(event.keysym.mod);
+  const auto modifiers = static_cast<Uint16>(event.keysym.mod & possibleModifiers);
+  codeModifierHeld = TypesNoText(modifiers);
   if (!x11Keys) pressTaken = TakeKeyPress(keyFocus, event.keysym.scancode, event.repeat != 0);
   if (!pressTaken) return;
-  const TranslatedKey key = TranslateKey(event.keysym.sym, event.keysym.mod);
+  const TranslatedKey key = TranslateKey(event.keysym.sym, modifiers);
   const bool repeat = event.repeat != 0;
   switch (key.action) {
     case KeyAction::Queue:
@@ -108,6 +112,7 @@ void HandleX11Event(const SDL_SysWMmsg& message) {
     case sdl::X11KeyNews::Kind::KeyPressed:
       // A held key's repeats are presses of their own in X, each decided alike.
       pressTaken = TakeKeyPress(keyFocus, news.key, false);
+      possibleModifiers = news.possibleModifiers;
       break;
     case sdl::X11KeyNews::Kind::KeyReleased:
       KeyReleased(keyFocus, news.key);
@@ -330,6 +335,7 @@ void StartInput() {
   // window's first FocusIn; what came before that is asked once.
   keyFocus = {};
   pressTaken = false;
+  possibleModifiers = static_cast<Uint16>(~0u);
   x11Keys = StartX11KeyEvents(sdl::Window());
   const bool focused = x11Keys ? X11WindowFocused()
                                : (SDL_GetWindowFlags(sdl::Window()) & SDL_WINDOW_INPUT_FOCUS) != 0;

@@ -27,6 +27,15 @@ HeldKeys KeysIn(const char* keymap) {
   return held;
 }
 
+// Shift and Control have masks of their own in the X protocol; the others
+// (Alt, NumLock) lie where the keyboard's mapping puts them, and are left to SDL.
+std::uint16_t PossibleModifiers(unsigned state) {
+  auto possible = static_cast<std::uint16_t>(~(KMOD_SHIFT | KMOD_CTRL));
+  if ((state & ShiftMask) != 0) possible |= KMOD_SHIFT;
+  if ((state & ControlMask) != 0) possible |= KMOD_CTRL;
+  return possible;
+}
+
 }  // namespace
 
 bool StartX11KeyEvents(SDL_Window* window) {
@@ -91,6 +100,7 @@ X11KeyNews ReadX11KeyNews(const SDL_SysWMmsg& message) {
         news.kind =
             event.type == KeyPress ? X11KeyNews::Kind::KeyPressed : X11KeyNews::Kind::KeyReleased;
         news.key = event.xkey.keycode;
+        news.possibleModifiers = PossibleModifiers(event.xkey.state);
       }
       break;
     default:

@@ -33,7 +33,12 @@ struct X11KeyNews {
   enum class Kind : std::uint8_t { Nothing, FocusCame, FocusWent, KeyPressed, KeyReleased };
   Kind kind = Kind::Nothing;
   unsigned key = 0;  // the X key code, with KeyPressed and KeyReleased
-  HeldKeys held;     // the keys down as the focus came, with FocusCame
+  // With KeyPressed: the SDL modifiers that may have been held at the press,
+  // KMOD_SHIFT and KMOD_CTRL as the event's own state says. SDL's modifier
+  // state can be ahead of its queue: at a FocusIn it asks the keyboard as it
+  // is now, with a Shift down whose press is still queued behind this key.
+  std::uint16_t possibleModifiers = 0;
+  HeldKeys held;  // the keys down as the focus came, with FocusCame
 };
 
 // What one X event says; Kind::Nothing for the rest. The focus comes with the
