@@ -66,11 +66,13 @@ bool pressTaken = false;  // the latest press is the window's: so is its WM_CHAR
 
 bool Held(int virtualKey) { return (GetKeyState(virtualKey) & kKeyDownBit) != 0; }
 
-// The keys down on the keyboard itself now, whichever window they went to.
-HeldKeys KeysDownNow() {
+// The keys down as the window's messages tell it up to now, the focus coming
+// among them: in order with the queue, as the keyboard itself (GetAsyncKeyState)
+// is not; a key pressed after the focus came, still queued, is no held key.
+HeldKeys KeysHeldSoFar() {
   HeldKeys held;
   for (int key = 1; key < kVirtualKeys; ++key) {
-    if ((GetAsyncKeyState(key) & kKeyDownBit) != 0) held[static_cast<std::size_t>(key)] = true;
+    if (Held(key)) held[static_cast<std::size_t>(key)] = true;
   }
   return held;
 }
@@ -263,7 +265,7 @@ void StartInput() {
   keyFocus = {};
   pressTaken = false;
   const HWND window = Window();
-  if (window != nullptr && GetFocus() == window) FocusCame(keyFocus, KeysDownNow());
+  if (window != nullptr && GetFocus() == window) FocusCame(keyFocus, KeysHeldSoFar());
 }
 
 bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -290,7 +292,7 @@ bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (pressTaken && !Held(VK_LMENU)) QueueCharacter(static_cast<wchar_t>(wParam));
       return true;
     case WM_SETFOCUS:
-      FocusCame(keyFocus, KeysDownNow());
+      FocusCame(keyFocus, KeysHeldSoFar());
       return false;
     case WM_KILLFOCUS:
       FocusWent(keyFocus);
