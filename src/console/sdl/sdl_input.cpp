@@ -332,14 +332,15 @@ void StartInput() {
   codeModifierHeld = false;
   presentPending = false;
   // The X events are asked for before SDL's first pump, which brings the
-  // window's first FocusIn; what came before that is asked once.
+  // window's first FocusIn with the keys held then; a focus that came before
+  // counts from now (the keyboard asked now may be ahead of the queue).
   keyFocus = {};
   pressTaken = false;
   possibleModifiers = static_cast<Uint16>(~0u);
   x11Keys = StartX11KeyEvents(sdl::Window());
   const bool focused = x11Keys ? X11WindowFocused()
                                : (SDL_GetWindowFlags(sdl::Window()) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  if (focused) FocusCame(keyFocus, x11Keys ? X11HeldKeys() : HeldKeys{});
+  if (focused) FocusCame(keyFocus, {});
   SDL_StartTextInput();
 }
 

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include <array>
 #include <cstddef>
 
 namespace spectro::sdl {
@@ -64,12 +63,6 @@ bool X11WindowFocused() {
   int revertTo = 0;
   XGetInputFocus(display, &focus, &revertTo);
   return focus == xWindow;
-}
-
-HeldKeys X11HeldKeys() {
-  std::array<char, kKeymapBytes> keymap{};
-  if (display != nullptr) XQueryKeymap(display, keymap.data());
-  return KeysIn(keymap.data());
 }
 
 X11KeyNews ReadX11KeyNews(const SDL_SysWMmsg& message) {

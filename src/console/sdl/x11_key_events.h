@@ -24,10 +24,9 @@ namespace spectro::sdl {
 bool StartX11KeyEvents(SDL_Window* window);
 void StopX11KeyEvents();
 
-// Whether the window holds the input focus now, and the keys held now: for the
-// start, before the first focus event.
+// Whether the window holds the input focus now: for the start, before the
+// first focus event.
 bool X11WindowFocused();
-HeldKeys X11HeldKeys();
 
 struct X11KeyNews {
   enum class Kind : std::uint8_t { Nothing, FocusCame, FocusWent, KeyPressed, KeyReleased };
