@@ -9,6 +9,8 @@ namespace spectro {
 inline constexpr std::uint8_t KEY_CTRL_ENTER = 10;       // line feed
 inline constexpr std::uint8_t KEY_CTRL_BACKSPACE = 127;  // DEL
 inline constexpr std::uint8_t CONTROL_CODE_OF_A = 1;  // Ctrl+A; the letters follow up to Ctrl+Z, 26
+// Ctrl+[ gives the Esc code, 27; Ctrl+\, Ctrl+], Ctrl+6 and Ctrl+- follow up to 31.
+inline constexpr std::uint8_t CONTROL_CODE_OF_LEFT_BRACKET = 27;
 
 // Scan codes of the extended keys that console.h does not name.
 inline constexpr std::uint8_t SCAN_ALT_ESC = 0x01;

@@ -1,5 +1,6 @@
 #include "measure/spectrum_file_io.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -19,21 +20,25 @@ namespace {
 void Close(LoadFile& file) {
   if (file.fd >= 0) file_calls::CloseFile(file.fd);
   file.fd = -1;
-  file.size = 0;
 }
 
-// Reads the whole ".dat" file, or up to the point where the rest cannot change
-// the result. False when a read failed or more than DAT_MOST_FILE_BYTES came.
+// Reads the ".dat" file up to the point where the rest cannot change the
+// result: the end of the file, or the end of its 257 values. No more than
+// DAT_MOST_FILE_BYTES are read, and one byte beyond, which may end the last
+// value; a file whose values go on past that is no spectrum file, and false.
+// False as well when a read failed.
 bool ReadDat(int fd, DatReader& reader) {
   std::array<char, STREAM_BUFFER_BYTES> buffer{};
   std::uint64_t total = 0;
   while (!DatFinished(reader)) {
+    const std::uint64_t left = DAT_MOST_FILE_BYTES + 1 - total;
+    if (left == 0) return false;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
     std::size_t got = 0;
-    if (!ReadBlock(fd, buffer.data(), buffer.size(), got)) return false;
+    if (!ReadBlock(fd, buffer.data(), want, got)) return false;
     total += got;
-    if (total > DAT_MOST_FILE_BYTES) return false;  // it has grown since the open
     FeedDat(reader, std::string_view(buffer.data(), got));
-    if (got < buffer.size()) break;  // the end of the file
+    if (got < want) break;  // the end of the file
   }
   return true;
 }
@@ -62,7 +67,6 @@ bool FileExists(std::string_view name, LoadFile& file) {
   OpenedFile opened;
   if (OpenRegularFile(*path, opened) != OpenResult::kOpened) return false;
   file.fd = opened.fd;
-  file.size = opened.size;
   return true;
 }
 
@@ -80,7 +84,7 @@ bool ReadSpcFile(LoadFile& file, SpectrumWords& words) {
 bool ReadDatFile(LoadFile& file, SpectrumWords& words) {
   if (file.fd < 0) return false;
   DatReader reader;
-  const bool read = file.size <= DAT_MOST_FILE_BYTES && ReadDat(file.fd, reader);
+  const bool read = ReadDat(file.fd, reader);
   Close(file);
   if (!read) return false;
   words = FinishDat(reader);

@@ -27,7 +27,6 @@ namespace spectro {
 // end of the read; closed when it goes (a failed close loses nothing).
 struct LoadFile {
   int fd = -1;
-  std::uint64_t size = 0;  // in bytes, when it was opened
 
   LoadFile() = default;
   LoadFile(const LoadFile&) = delete;
@@ -43,8 +42,9 @@ bool FileExists(std::string_view name, LoadFile& file);
 // The reads close the file. False when the read failed or the file holds fewer
 // than 514 bytes; anything behind the first 514 bytes is not read.
 bool ReadSpcFile(LoadFile& file, SpectrumWords& words);
-// False when a read failed or the file is larger than DAT_MOST_FILE_BYTES.
-// Values missing from the file are 0.
+// False when a read failed, or when the values have not ended within the first
+// DAT_MOST_FILE_BYTES (a larger file whose 257 values come first loads; the
+// rest is not read). Values missing from the file are 0.
 bool ReadDatFile(LoadFile& file, SpectrumWords& words);
 
 // False when the file could not be created, written, flushed, closed or put

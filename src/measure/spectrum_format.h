@@ -28,8 +28,9 @@ inline constexpr char LF = '\n';
 inline constexpr std::size_t DAT_MAX_DIGITS = 5;                       // 65535
 inline constexpr std::size_t DAT_MAX_LINE_BYTES = DAT_MAX_DIGITS + 2;  // and CR LF
 inline constexpr std::size_t DAT_MAX_FILE_BYTES = SPECTRUM_WORDS * DAT_MAX_LINE_BYTES;
-// A ".dat" file larger than this is no spectrum file and is not read: 257
-// numbers of at most 11 characters and their line ends fill a few kilobytes.
+// A ".dat" load reads no more than this (and the byte after it): 257 numbers
+// of at most 11 characters and their line ends fill a few kilobytes, and a
+// file whose numbers have not ended within it is no spectrum file.
 inline constexpr std::uint64_t DAT_MOST_FILE_BYTES = std::uint64_t{1} << 20;
 
 // The shared spectrum as plain words, one atomic load each: the receive path

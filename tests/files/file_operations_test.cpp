@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/text_format.h"
 #include "files/file_faults.h"
 #include "files/files_fixture.h"
+#include "measure/file_stream.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #ifndef _WIN32
@@ -388,35 +390,69 @@ TEST_F(FilesTest, SymbolicLinkToAFileLoads) {
 
 // ---- the size of a ".dat" file ----
 
+// Where a file's 257 numbers lie among its NUL characters, which are skipped.
+enum class Numbers { None, First, EndingAtTheBound, PastTheBound };
+
 struct DatSizeCase {
   const char* name;
-  std::uint64_t size;  // all of it a hole: NUL characters, which are skipped
+  std::uint64_t size;
+  Numbers numbers;
   bool loads;
 };
 
 class DatSizeTest : public FilesTest, public ::testing::WithParamInterface<DatSizeCase> {};
 
-TEST_P(DatSizeTest, DatLargerThanAnySpectrumFileIsAReadErrorUnread) {
+TEST_P(DatSizeTest, LoadsWhatEndsWithinTheBoundAndReadsNoFurther) {
+  const SpectrumWords inFile = Mixed(4);
+  const std::string numbers = DatFileText(inFile);
   WriteBytes("BIG.dat", "");
   fs::resize_file("BIG.dat", GetParam().size);
-  const SpectrumWords before = Mixed(4);
+  std::uint64_t offset = 0;
+  switch (GetParam().numbers) {
+    case Numbers::None:
+    case Numbers::First:
+      break;
+    case Numbers::EndingAtTheBound:  // the last digit the bound's last byte, its CR LF beyond
+      offset = DAT_MOST_FILE_BYTES - (numbers.size() - 2);
+      break;
+    case Numbers::PastTheBound:  // the last digit one byte beyond
+      offset = DAT_MOST_FILE_BYTES + 1 - (numbers.size() - 2);
+      break;
+  }
+  if (GetParam().numbers != Numbers::None) {
+    std::fstream file("BIG.dat", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(numbers.data(), static_cast<std::streamsize>(numbers.size()));
+    ASSERT_TRUE(file.good());
+  }
+  const SpectrumWords before = Mixed(9);
   WriteSharedSpectrum(before);
   Operate(SCAN_F6, "BIG");
   if (GetParam().loads) {
     EXPECT_EQ(messageLine.caption, ShortString("File BIG.dat is loaded"));
-    EXPECT_EQ(ReadSharedSpectrum(), SpectrumWords{}) << "no value in the file: every word 0";
+    EXPECT_EQ(ReadSharedSpectrum(), GetParam().numbers == Numbers::None ? SpectrumWords{} : inFile);
   } else {
     EXPECT_TRUE(ErrorShown("File read error"));
     EXPECT_EQ(ReadSharedSpectrum(), before);
-    EXPECT_EQ(FileCallCount(FileCall::Read), 0) << "its size tells; nothing is read";
   }
+  // Whatever the size, no more than the bound and one byte is read.
+  EXPECT_LE(FileCallCount(FileCall::Read),
+            static_cast<int>(DAT_MOST_FILE_BYTES / STREAM_BUFFER_BYTES + 1));
 }
+
+constexpr std::uint64_t kTwentyGigabytes = std::uint64_t{20} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DatSizeTest,
-    ::testing::Values(DatSizeCase{"AtTheBound", DAT_MOST_FILE_BYTES, true},
-                      DatSizeCase{"OneByteOver", DAT_MOST_FILE_BYTES + 1, false},
-                      DatSizeCase{"TwentyGigabytes", std::uint64_t{20} << 30, false}),
+    ::testing::Values(
+        DatSizeCase{"NothingUpToTheBound", DAT_MOST_FILE_BYTES, Numbers::None, true},
+        DatSizeCase{"NothingOneByteOver", DAT_MOST_FILE_BYTES + 1, Numbers::None, false},
+        DatSizeCase{"NothingInTwentyGigabytes", kTwentyGigabytes, Numbers::None, false},
+        DatSizeCase{"NumbersFirstInTwoMegabytes", 2 * DAT_MOST_FILE_BYTES, Numbers::First, true},
+        DatSizeCase{"NumbersFirstInTwentyGigabytes", kTwentyGigabytes, Numbers::First, true},
+        DatSizeCase{"NumbersEndingAtTheBound", 2 * DAT_MOST_FILE_BYTES, Numbers::EndingAtTheBound,
+                    true},
+        DatSizeCase{"NumbersPastTheBound", 2 * DAT_MOST_FILE_BYTES, Numbers::PastTheBound, false}),
     CaseName());
 
 }  // namespace

@@ -92,6 +92,9 @@ const std::string kNotCoefficients =
     "channel and keV per channel squared";
 const std::string kFalls =
     ": the energy must rise from the start of channel 1 to the end of channel 256";
+const std::string kFlatInDoubles =
+    ": the energy must rise from each channel edge to the next as a double holds it (about 16 "
+    "significant digits, at most 1.8e308 keV)";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Coefficients,
@@ -114,8 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
         CoefficientCase{"Flat", "5,0", {}, "--calibration '5,0'" + kFalls},
         // dE/dx = 3 - 2 * 0.01 * x turns negative at x = 150.
         CoefficientCase{"TurningDown", "0,3,-0.01", {}, "--calibration '0,3,-0.01'" + kFalls},
+        // Rising in exact arithmetic, but not in the doubles the tool computes with.
         CoefficientCase{
-            "Overflowing", "0,1e308,1e308", {}, "--calibration '0,1e308,1e308'" + kFalls}),
+            "Overflowing", "0,1e308,1e308", {}, "--calibration '0,1e308,1e308'" + kFlatInDoubles},
+        CoefficientCase{
+            "GainLostInTheOffset", "1,1e-300", {}, "--calibration '1,1e-300'" + kFlatInDoubles},
+        CoefficientCase{
+            "OffsetSwallowsTheGain", "1e308,1", {}, "--calibration '1e308,1'" + kFlatInDoubles},
+        CoefficientCase{"CurveLostInTheOffset",
+                        "1e20,1e-300,1e-300",
+                        {},
+                        "--calibration '1e20,1e-300,1e-300'" + kFlatInDoubles},
+        CoefficientCase{"SpanBeyondADouble",
+                        "-1e308,1e306",
+                        {},
+                        "--calibration '-1e308,1e306'" + kFlatInDoubles},
+        CoefficientCase{"TinyButRising", "0,1e-300", {0, 1e-300, 0}, ""},
+        CoefficientCase{"HugeButRising", "-1e307,1e305", {-1e307, 1e305, 0}, ""}),
     CaseName());
 
 TEST(Coefficients, GiveTheEnergyAtEachChannelPosition) {

@@ -232,11 +232,10 @@ ReadBack ReadN42Export(const std::string& text) {
   for (xmlNode* node : all) {
     if (name(node) != "EnergyCalibration" || attribute(node, "id") != reference) continue;
     xmlNode* coefficients = child(node, "CoefficientValues");
-    xmlNode* remark = child(node, "Remark");
     std::array<double, 3> terms{};
     if (coefficients == nullptr || !ThreeNumbers(content(coefficients), terms))
       return Fail(back, "the EnergyCalibration holds no three CoefficientValues");
-    if (remark == nullptr || !content(remark).starts_with("Uncalibrated")) back.terms = terms;
+    if (terms != std::array<double, 3>{}) back.terms = terms;
     return back;
   }
   return Fail(back, "energyCalibrationReference '" + reference + "' names no EnergyCalibration");

@@ -26,7 +26,8 @@ struct ReadBack {
 ReadBack ReadCsvExport(std::string_view text);
 ReadBack ReadSpeExport(std::string_view text);
 // The Spectrum, its times and the EnergyCalibration it references; that
-// calibration counts as none when its Remark begins "Uncalibrated".
+// calibration counts as none when its coefficients are all 0, as analysis
+// programs take them (an energy that does not rise is no calibration).
 ReadBack ReadN42Export(const std::string& text);
 
 }  // namespace spectro::tool::test

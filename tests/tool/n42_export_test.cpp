@@ -103,7 +103,9 @@ std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words,
   const std::vector<xmlNode*> calibrations = Named(all, "EnergyCalibration");
   if (calibrations.size() != 1)
     problems.push_back(std::to_string(calibrations.size()) + " EnergyCalibration elements");
-  const std::string terms = calibration ? TermsText(*calibration, " ") : std::string("0 1 0");
+  // Uncalibrated, coefficients that give no energy scale and the remark that
+  // says so, as analysis programs write them: "0 1 0" would read as 1 keV a channel.
+  const std::string terms = calibration ? TermsText(*calibration, " ") : std::string("0 0 0");
   for (xmlNode* node : calibrations) {
     std::vector<xmlNode*> children;
     Elements(node->children, children);
@@ -112,7 +114,7 @@ std::vector<std::string> TreeProblems(xmlDoc* doc, const SpectrumWords& words,
       problems.push_back("the CoefficientValues are not " + terms);
     const std::vector<xmlNode*> remarks = Named(children, "Remark");
     const bool saysUncalibrated =
-        !remarks.empty() && Text(remarks.front()).starts_with("Uncalibrated: no energy");
+        !remarks.empty() && Text(remarks.front()) == "Energy calibration not available.";
     if (saysUncalibrated == calibration.has_value())
       problems.push_back(calibration ? "a calibrated file's Remark says it is uncalibrated"
                                      : "the Remark does not say the spectrum is uncalibrated");
@@ -262,16 +264,27 @@ TEST_P(N42Mutations, AreRejected) {
   EXPECT_EQ(Verdict(text, words, calibration, messages), GetParam().stage) << messages;
 }
 
-TEST(N42Mutations, UncalibratedCoefficientsMustSaySo) {
+// An uncalibrated file must say so, and hold no coefficients an analysis
+// program would take for a scale (the channel position, as files once did).
+class N42UncalibratedMutations : public ::testing::TestWithParam<Mutation> {};
+
+TEST_P(N42UncalibratedMutations, AreRejected) {
   const SpectrumWords words = FixtureSpectrum();
   std::string text = Encode(words, Details("RUN1.SPC", 0));
-  const std::string remark = "<Remark>Uncalibrated: no energy";
-  const std::size_t at = text.find(remark);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, remark.size(), "<Remark>Calibrated");
+  const std::size_t at = text.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos) << GetParam().from;
+  text.replace(at, GetParam().from.size(), GetParam().to);
   std::string messages;
-  EXPECT_EQ(Verdict(text, words, std::nullopt, messages), Stage::TreeWrong) << messages;
+  EXPECT_EQ(Verdict(text, words, std::nullopt, messages), GetParam().stage) << messages;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, N42UncalibratedMutations,
+    ::testing::Values(Mutation{"RemarkSaysNothing", "<Remark>Energy calibration not available.<",
+                               "<Remark>Calibrated<", Stage::TreeWrong},
+                      Mutation{"ChannelPositionAsCoefficients", "<CoefficientValues>0 0 0<",
+                               "<CoefficientValues>0 1 0<", Stage::TreeWrong}),
+    CaseName());
 
 const std::string kStart = "<StartDateTime>1970-01-01T00:00:00Z</StartDateTime>\n";
 const std::string kReal = "<RealTimeDuration>PT600S</RealTimeDuration>\n";

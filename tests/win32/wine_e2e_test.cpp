@@ -2,7 +2,8 @@
 // against the instrument simulator on COM2, played with xdotool and watched
 // through its PrintScreen pictures: the same start-up screen as on Linux,
 // a measurement counted exactly, the same file saved as the Linux program
-// saves, the commands of F8 and F9 on the wire, and Esc ending with 0.
+// saves, the commands of F8 and F9 on the wire, Esc ending with 0, and an Esc
+// held until its window closes, taken by no window beside it.
 // Wine runs only through scripts/wine-run.sh, inside unshare -m with a /dev
 // that holds none of the host's serial devices.
 #include <signal.h>
@@ -21,8 +22,10 @@
 #include "console/framebuffer.h"
 #include "core/program.h"
 #include "core/text_format.h"
+#include "e2e/held_key_check.h"
 #include "e2e/link_command_checks.h"
 #include "e2e/live_session.h"
+#include "e2e/program_window.h"
 #include "measure/spectrum_format.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
@@ -160,7 +163,8 @@ TEST_F(WineE2eTest, AltEnterTogglesFullScreen) {
 }
 
 // F10 comes as WM_SYSKEYDOWN and must not open the window menu: it ends the
-// program as Esc does. Alt+F4 closes the window, which ends it too.
+// program as Esc does. Alt+F4 closes the window, which ends it too. Ctrl+[
+// gives the Esc code, as on the PC.
 struct EndKeyCase {
   const char* name;
   const char* key;
@@ -175,7 +179,8 @@ TEST_P(WineEndKeyTest, EndsTheProgramWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WineEndKeyTest,
-                         ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"}),
+                         ::testing::Values(EndKeyCase{"F10", "F10"}, EndKeyCase{"AltF4", "alt+F4"},
+                                           EndKeyCase{"CtrlLeftBracket", "ctrl+bracketleft"}),
                          CaseName());
 
 // The Linux process Wine runs the Windows program `comm` in, below `ancestor`
@@ -263,6 +268,27 @@ TEST_F(WineE2eTest, F9SendsTheSensitivity) {
 TEST_F(WineE2eTest, F8ReadsTheStoredSpectrum) {
   CheckF8ReadsTheStoredSpectrum(WineLaunch(), WINDOWS_WINDOW_NAME);
 }
+
+// The Windows program `exe` through the Wine runner on the X server, no COM port.
+WindowLauncher WineWindow(const std::string& exe) {
+  return [exe](const XServer& x) {
+    Launch launch{WineRunner("", x.display()), {}};
+    launch.argv.push_back(WindowsProgram(exe));
+    return launch;
+  };
+}
+
+// Esc held in spectro_com2.exe until it ends: spectro_com1.exe beside it, which
+// the repeats then go to, takes none of them.
+class WineHeldKeyTest : public WineE2eTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(WineHeldKeyTest, EscHeldInOneWindowDoesNotEndTheNext) {
+  ProgramWindow first("spectro_com2", WineWindow("spectro_com2.exe"));
+  CheckHeldEscStaysWithItsWindow(first, WineWindow("spectro_com1.exe"), "spectro_com1",
+                                 GetParam().focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, WineHeldKeyTest, ::testing::ValuesIn(FOCUS_CASES), CaseName());
 
 }  // namespace
 }  // namespace spectro::test

@@ -15,21 +15,31 @@ constexpr double kChannelMiddle = 0.5;  // a channel's number stands for its mid
 constexpr int kBisections = 200;        // more than enough to reach a double's precision
 // The fit runs in u = x / 256, so that its sums stay near 1 whatever the channel.
 constexpr double kFitScale = CALIBRATED_END;
+constexpr int kLastEdge = static_cast<int>(CALIBRATED_END);
 
-bool Rises(const std::array<double, 3>& terms) {
-  const double a = terms[0];
-  const double b = terms[1];
-  const double c = terms[2];
+// Why the energy does not rise across the channels; empty when it does. It
+// must rise in the numbers the tool computes with, not only in exact
+// arithmetic: from each channel edge to the next as EnergyAt gives them, over
+// a span that is itself a number (the plot's keV axis is made of these).
+std::string RiseProblem(const std::array<double, 3>& terms) {
   // dE/dx = B + 2·C·x is linear in x: positive at both ends means positive between.
-  const double slopeAtStart = b;
-  const double slopeAtEnd = b + 2 * c * CALIBRATED_END;
-  const double end = a + CALIBRATED_END * (b + CALIBRATED_END * c);
-  return std::isfinite(a) && std::isfinite(end) && std::isfinite(slopeAtEnd) && slopeAtStart > 0 &&
-         slopeAtEnd > 0;
-}
-
-std::string RiseProblem() {
-  return "the energy must rise from the start of channel 1 to the end of channel 256";
+  const double slopeAtStart = terms[1];
+  const double slopeAtEnd = terms[1] + 2 * terms[2] * CALIBRATED_END;
+  if (!(slopeAtStart > 0 && slopeAtEnd > 0)) {
+    return "the energy must rise from the start of channel 1 to the end of channel 256";
+  }
+  EnergyCalibration calibration;
+  calibration.terms = terms;
+  double previous = EnergyAt(calibration, 0);
+  bool rises = std::isfinite(previous);
+  for (int edge = 1; rises && edge <= kLastEdge; ++edge) {
+    const double energy = EnergyAt(calibration, edge);
+    rises = std::isfinite(energy) && energy > previous;
+    previous = energy;
+  }
+  if (rises && std::isfinite(previous - EnergyAt(calibration, 0))) return {};
+  return "the energy must rise from each channel edge to the next as a double holds it (about "
+         "16 significant digits, at most 1.8e308 keV)";
 }
 
 // Solves the n x n system in place by Gaussian elimination with partial
@@ -112,8 +122,8 @@ std::optional<EnergyCalibration> ParseCoefficients(std::string_view text, std::s
     error = quoted + " is not A,B or A,B,C: the gain B is missing";
     return std::nullopt;
   }
-  if (!Rises(calibration.terms)) {
-    error = quoted + ": " + RiseProblem();
+  if (const std::string problem = RiseProblem(calibration.terms); !problem.empty()) {
+    error = quoted + ": " + problem;
     return std::nullopt;
   }
   calibration.origin = "given as --calibration " + std::string(text);
@@ -170,8 +180,8 @@ std::optional<EnergyCalibration> FitPeaks(const std::vector<CalibrationPeak>& pe
   }
   EnergyCalibration calibration;
   calibration.terms = {fitted[0], fitted[1] / kFitScale, fitted[2] / (kFitScale * kFitScale)};
-  if (!Rises(calibration.terms)) {
-    error = "--peak: the fit of the peaks falls somewhere; " + RiseProblem() +
+  if (const std::string problem = RiseProblem(calibration.terms); !problem.empty()) {
+    error = "--peak: the fit of the peaks falls somewhere; " + problem +
             " (are the peaks' channels and energies in the same order?)";
     return std::nullopt;
   }

@@ -3,7 +3,9 @@
 // as N42 and IAEA SPE files and analysis programs count it: channel c (1 to
 // 256, holding the events of byte value c - 1) runs from x = c - 1 to x = c,
 // so E(c - 1) is the energy where channel c starts and E(256) where the last
-// one ends. A calibration rises: its energy grows from x = 0 to x = 256.
+// one ends. A calibration rises: its energy grows from x = 0 to x = 256, and
+// in doubles from each channel edge x = 0, 1, ..., 256 to the next, within the
+// range of a double.
 // Pure functions.
 #pragma once
 

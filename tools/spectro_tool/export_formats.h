@@ -34,7 +34,8 @@
 //       known from the file), class code Other, the version of the Software
 //     RadDetectorInformation id="detector": category and kind Other, the convention
 //     EnergyCalibration id="energy-calibration": Remark, CoefficientValues "A B C";
-//       uncalibrated, "0 1 0" (x itself, no keV) and a Remark that says so
+//       uncalibrated, "0 0 0" (no energy scale) and the Remark "Energy
+//       calibration not available."
 //     RadMeasurement id="measurement"
 //       Remark, MeasurementClassCode NotSpecified, StartDateTime, RealTimeDuration
 //       Spectrum id="spectrum" radDetectorInformationReference="detector"

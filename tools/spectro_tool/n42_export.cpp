@@ -8,8 +8,12 @@ namespace {
 constexpr int kCountsPerLine = 16;
 constexpr std::size_t kIndentSpaces = 2;
 constexpr std::string_view kCalibrationId = "energy-calibration";
-// Uncalibrated, the coefficients give the channel position x itself.
-constexpr std::string_view kChannelPositionTerms = "0 1 0";
+// Uncalibrated: coefficients that give no energy scale, and the remark that
+// says so, as the common spectrum-file libraries write and read them (an
+// energy that does not rise is no calibration to them; "0 1 0" would be read
+// as a scale of 1 keV a channel).
+constexpr std::string_view kNoCalibrationTerms = "0 0 0";
+constexpr std::string_view kNoCalibrationRemark = "Energy calibration not available.";
 constexpr unsigned char kDeleteCharacter = 0x7F;
 
 std::string Indent(int depth) {
@@ -67,11 +71,8 @@ std::string EnergyCalibrationElement(const std::optional<EnergyCalibration>& cal
                        ", x = 0 at the start of the first channel of ChannelData.");
     xml += Element(2, "CoefficientValues", TermsText(*calibration, " "));
   } else {
-    xml += Element(2, "Remark",
-                   "Uncalibrated: no energy calibration is known. The coefficients 0 1 0 give "
-                   "the channel position, 0 at the start of the first channel of ChannelData "
-                   "and 256 at the end of the last, not an energy in keV.");
-    xml += Element(2, "CoefficientValues", kChannelPositionTerms);
+    xml += Element(2, "Remark", kNoCalibrationRemark);
+    xml += Element(2, "CoefficientValues", kNoCalibrationTerms);
   }
   return xml + Indent(1) + "</EnergyCalibration>\n";
 }

@@ -17,6 +17,8 @@
 #include "console/sdl/sdl_internal.h"
 #include "console/sdl/sdl_keys.h"
 #include "console/sdl/utf8.h"
+#include "console/sdl/x11_key_events.h"
+#include "console/window/key_focus.h"
 #include "console/window/key_queue.h"
 
 namespace spectro {
@@ -48,12 +50,23 @@ std::atomic<bool> wakeQueued{false};
 std::atomic<bool> waitingForNews{false};
 
 KeyQueue keyQueue;
-std::uint64_t keysRead = 0;    // for the presentation trace
-bool scanCodeFollows = false;  // the last code read was the 0 of an extended key
-bool leftAltHeld = false;      // as of the latest key event; Alt+key types no text
-bool presentPending = false;   // the window was exposed or resized
+std::uint64_t keysRead = 0;     // for the presentation trace
+bool scanCodeFollows = false;   // the last code read was the 0 of an extended key
+bool codeModifierHeld = false;  // as of the latest key event: Alt or Ctrl, see TypesNoText
+bool presentPending = false;    // the window was exposed or resized
 
-bool LeftAltIn(Uint16 modifiers) { return (modifiers & KMOD_LALT) != 0; }
+// Which presses are the window's: told by the X events when the window is an
+// X11 window (keys by their X key codes), else by SDL's (by scan codes).
+KeyFocus keyFocus;
+bool x11Keys = false;
+bool pressTaken = false;  // the latest press is the window's: so is the text it types
+// The modifiers the latest press may have come with, from its X event: SDL's
+// own state can hold a Shift or Ctrl that was not down at the press.
+Uint16 possibleModifiers = static_cast<Uint16>(~0u);
+
+// With the left Alt or Ctrl a key gives codes of its own, never its character:
+// the text SDL sends with it is not typed.
+bool TypesNoText(Uint16 modifiers) { return (modifiers & (KMOD_LALT | KMOD_CTRL)) != 0; }
 
 void QueueText(const char* text) {
   for (char32_t character : DecodeUtf8(text)) {
@@ -63,8 +76,11 @@ void QueueText(const char* text) {
 }
 
 void HandleKeyDown(const SDL_KeyboardEvent& event) {
-  leftAltHeld = LeftAltIn(event.keysym.mod);
-  const TranslatedKey key = TranslateKey(event.keysym.sym, event.keysym.mod);
+  const auto modifiers = static_cast<Uint16>(event.keysym.mod & possibleModifiers);
+  codeModifierHeld = TypesNoText(modifiers);
+  if (!x11Keys) pressTaken = TakeKeyPress(keyFocus, event.keysym.scancode, event.repeat != 0);
+  if (!pressTaken) return;
+  const TranslatedKey key = TranslateKey(event.keysym.sym, modifiers);
   const bool repeat = event.repeat != 0;
   switch (key.action) {
     case KeyAction::Queue:
@@ -82,6 +98,30 @@ void HandleKeyDown(const SDL_KeyboardEvent& event) {
   }
 }
 
+// An X event comes before the SDL events SDL makes of it: a key's press
+// decides whether its SDL_KEYDOWN and SDL_TEXTINPUT count.
+void HandleX11Event(const SDL_SysWMmsg& message) {
+  const sdl::X11KeyNews news = sdl::ReadX11KeyNews(message);
+  switch (news.kind) {
+    case sdl::X11KeyNews::Kind::FocusCame:
+      FocusCame(keyFocus, news.held);
+      break;
+    case sdl::X11KeyNews::Kind::FocusWent:
+      FocusWent(keyFocus);
+      break;
+    case sdl::X11KeyNews::Kind::KeyPressed:
+      // A held key's repeats are presses of their own in X, each decided alike.
+      pressTaken = TakeKeyPress(keyFocus, news.key, false);
+      possibleModifiers = news.possibleModifiers;
+      break;
+    case sdl::X11KeyNews::Kind::KeyReleased:
+      KeyReleased(keyFocus, news.key);
+      break;
+    case sdl::X11KeyNews::Kind::Nothing:
+      break;
+  }
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
@@ -95,8 +135,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      // Alt may have gone up in another window.
-      leftAltHeld = LeftAltIn(static_cast<Uint16>(SDL_GetModState()));
+      // Alt or Ctrl may have gone up in another window.
+      codeModifierHeld = TypesNoText(static_cast<Uint16>(SDL_GetModState()));
+      if (x11Keys) break;
+      if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        FocusCame(keyFocus, {});  // SDL does not tell which keys are held
+      } else {
+        FocusWent(keyFocus);
+      }
       break;
     default:
       break;
@@ -117,10 +163,14 @@ void HandleEvent(const SDL_Event& event) {
       HandleKeyDown(event.key);
       break;
     case SDL_KEYUP:
-      leftAltHeld = LeftAltIn(event.key.keysym.mod);
+      codeModifierHeld = TypesNoText(event.key.keysym.mod);
+      if (!x11Keys) KeyReleased(keyFocus, event.key.keysym.scancode);
       break;
     case SDL_TEXTINPUT:
-      if (!leftAltHeld) QueueText(event.text.text);
+      if (pressTaken && !codeModifierHeld) QueueText(event.text.text);
+      break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr) HandleX11Event(*event.syswm.msg);
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(event.window);
@@ -279,13 +329,24 @@ void StartInput() {
   wakeQueued = false;
   sdl::StartDisplayWait(sdl::Window());
   keyQueue = {};
-  leftAltHeld = false;
+  codeModifierHeld = false;
   presentPending = false;
+  // The X events are asked for before SDL's first pump, which brings the
+  // window's first FocusIn with the keys held then; a focus that came before
+  // counts from now (the keyboard asked now may be ahead of the queue).
+  keyFocus = {};
+  pressTaken = false;
+  possibleModifiers = static_cast<Uint16>(~0u);
+  x11Keys = StartX11KeyEvents(sdl::Window());
+  const bool focused = x11Keys ? X11WindowFocused()
+                               : (SDL_GetWindowFlags(sdl::Window()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  if (focused) FocusCame(keyFocus, {});
   SDL_StartTextInput();
 }
 
 void StopInput() {
   wakeEventType = 0;
+  StopX11KeyEvents();
   sdl::StopDisplayWait();
   SDL_StopTextInput();
 }

@@ -40,8 +40,6 @@ TranslatedKey Queue(const PcKeyCodes& pc) {
   return {KeyAction::Queue, pc.count, pc.codes};
 }
 
-bool IsLetter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
-
 // SDL gives the keys that have a character the character as their keycode.
 bool HasCharacter(SDL_Keycode key) { return (key & SDLK_SCANCODE_MASK) == 0; }
 bool IsAscii(SDL_Keycode key) { return key >= 0 && key < 0x80; }
@@ -64,8 +62,8 @@ TranslatedKey CharacterKey(SDL_Keycode key, KeyModifier modifier) {
     case KeyModifier::Alt:
       return IsAscii(key) ? Queue(AltCharacterCodes(static_cast<char>(key))) : kIgnore;
     case KeyModifier::Ctrl:
-      if (IsLetter(key)) return Queue(CtrlLetterCodes(static_cast<char>(key)));
-      break;
+      // The PC gives a control code or nothing, never the character.
+      return IsAscii(key) ? Queue(CtrlCharacterCodes(static_cast<char>(key))) : kIgnore;
     case KeyModifier::Shift:
     case KeyModifier::None:
       break;
@@ -96,7 +94,8 @@ TranslatedKey TranslateKey(SDL_Keycode key, std::uint16_t modifiers) {
     case SDLK_KP_MULTIPLY:
     case SDLK_KP_MINUS:
     case SDLK_KP_PLUS:
-      return modifier == KeyModifier::Alt ? kIgnore : kAwaitText;
+      // Typed, except with Alt or Ctrl, which would give codes of their own.
+      return modifier == KeyModifier::Alt || modifier == KeyModifier::Ctrl ? kIgnore : kAwaitText;
     default:
       break;
   }

@@ -14,6 +14,7 @@
 #include "console/font.h"
 #include "console/win32/win32_internal.h"
 #include "console/win32/win32_keys.h"
+#include "console/window/key_focus.h"
 #include "console/window/key_queue.h"
 
 namespace spectro {
@@ -38,6 +39,7 @@ constexpr auto kQueueLookInterval = std::chrono::milliseconds(1);
 constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 constexpr LPARAM kPreviousStateBit = LPARAM{1} << 30;  // set: a held key's repeat
 constexpr SHORT kKeyDownBit = static_cast<SHORT>(0x8000);
+constexpr int kVirtualKeys = 256;
 constexpr wchar_t kFirstPrintable = 0x20;
 constexpr wchar_t kDelete = 0x7F;
 // A character beyond the Basic Multilingual Plane comes as two UTF-16 units.
@@ -58,8 +60,22 @@ wchar_t highSurrogate = 0;  // the first half of a character beyond the BMP
 // PrintScreen: Windows often sends only its release; a press seen is not saved
 // again at the release.
 bool printScreenDown = false;
+// Which presses are the window's, by virtual key.
+KeyFocus keyFocus;
+bool pressTaken = false;  // the latest press is the window's: so is its WM_CHAR
 
 bool Held(int virtualKey) { return (GetKeyState(virtualKey) & kKeyDownBit) != 0; }
+
+// The keys down as the window's messages tell it up to now, the focus coming
+// among them: in order with the queue, as the keyboard itself (GetAsyncKeyState)
+// is not; a key pressed after the focus came, still queued, is no held key.
+HeldKeys KeysHeldSoFar() {
+  HeldKeys held;
+  for (int key = 1; key < kVirtualKeys; ++key) {
+    if (Held(key)) held[static_cast<std::size_t>(key)] = true;
+  }
+  return held;
+}
 
 HeldModifiers HeldNow() {
   HeldModifiers held;
@@ -91,6 +107,10 @@ void QueueCharacter(wchar_t unit) {
 
 bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
   const bool repeat = (lParam & kPreviousStateBit) != 0;
+  // Another window's key, its repeats included, gets no default handling
+  // either: a held Alt+F4 would close this window too.
+  pressTaken = TakeKeyPress(keyFocus, wParam, repeat);
+  if (!pressTaken) return true;
   const bool extended = (lParam & kExtendedKeyBit) != 0;
   const Win32Key key = TranslateVirtualKey(static_cast<UINT>(wParam), extended, HeldNow());
   switch (key.action) {
@@ -242,6 +262,10 @@ void StartInput() {
   keyQueue = {};
   highSurrogate = 0;
   printScreenDown = false;
+  keyFocus = {};
+  pressTaken = false;
+  const HWND window = Window();
+  if (window != nullptr && GetFocus() == window) FocusCame(keyFocus, KeysHeldSoFar());
 }
 
 bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -250,20 +274,29 @@ bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       return HandleKeyDown(wParam, lParam);
     case WM_KEYUP:
-    case WM_SYSKEYUP:
+    case WM_SYSKEYUP: {
+      const bool others = wParam < KEY_FOCUS_KEYS && keyFocus.others[wParam];
+      KeyReleased(keyFocus, wParam);
       if (wParam == VK_SNAPSHOT) {
-        if (!printScreenDown) SaveScreenshot();
+        if (!printScreenDown && !others) SaveScreenshot();
         printScreenDown = false;
         return true;
       }
       return wParam == VK_F10 || wParam == VK_MENU;
+    }
     case WM_CHAR:
-      QueueCharacter(static_cast<wchar_t>(wParam));
+      if (pressTaken) QueueCharacter(static_cast<wchar_t>(wParam));
       return true;
     case WM_SYSCHAR:
       // With the left Alt the key has its own code; the right Alt alone types.
-      if (!Held(VK_LMENU)) QueueCharacter(static_cast<wchar_t>(wParam));
+      if (pressTaken && !Held(VK_LMENU)) QueueCharacter(static_cast<wchar_t>(wParam));
       return true;
+    case WM_SETFOCUS:
+      FocusCame(keyFocus, KeysHeldSoFar());
+      return false;
+    case WM_KILLFOCUS:
+      FocusWent(keyFocus);
+      return false;
     default:
       return false;
   }

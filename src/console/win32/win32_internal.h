@@ -37,11 +37,14 @@ void ToggleFullScreen();
 const std::string& ProgramName();
 
 // ---- keys (win32_input.cpp) ----
-// At StartGraphics: the key queue empty, the wake event ready.
+// At StartGraphics, once the window exists: the key queue empty, the wake
+// event ready.
 void StartInput();
 // A keyboard message of the window (WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP,
-// WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR); true when it is handled and the window
-// procedure returns 0 without the default handling.
+// WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR) or its focus coming or going (WM_SETFOCUS,
+// WM_KILLFOCUS); true when it is handled and the window procedure returns 0
+// without the default handling. A key press counts only while the window has
+// the focus, and not for a key held since before the focus came.
 bool HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- requests to end the program (win32_quit.cpp) ----

@@ -50,11 +50,25 @@ Win32Key Queue(const PcKeyCodes& pc) {
 bool IsLetter(UINT key) { return key >= 'A' && key <= 'Z'; }
 bool IsDigit(UINT key) { return key >= '0' && key <= '9'; }
 
-Win32Key AltCharacterKey(UINT key) {
-  if (IsLetter(key) || IsDigit(key)) return Queue(AltCharacterCodes(static_cast<char>(key)));
-  if (key == VK_OEM_MINUS) return Queue(AltCharacterCodes('-'));
-  if (key == VK_OEM_PLUS) return Queue(AltCharacterCodes('='));  // the = key
-  return kIgnore;
+// The character of a key of the main block as the US layout, which names the
+// virtual keys, has it; 0 for the keys whose codes with Alt or Ctrl do not
+// depend on it.
+char MainBlockCharacter(UINT key) {
+  if (IsLetter(key) || IsDigit(key)) return static_cast<char>(key);
+  switch (key) {
+    case VK_OEM_MINUS:
+      return '-';
+    case VK_OEM_PLUS:  // the = key
+      return '=';
+    case VK_OEM_4:
+      return '[';
+    case VK_OEM_5:
+      return '\\';
+    case VK_OEM_6:
+      return ']';
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -104,11 +118,13 @@ Win32Key TranslateVirtualKey(UINT virtualKey, bool extended, const HeldModifiers
       return kAwaitCharacter;
     }
   }
+  const char character = MainBlockCharacter(virtualKey);
   switch (modifier) {
     case KeyModifier::Alt:
-      return AltCharacterKey(virtualKey);
+      return character != 0 ? Queue(AltCharacterCodes(character)) : kIgnore;
     case KeyModifier::Ctrl:
-      if (IsLetter(virtualKey)) return Queue(CtrlLetterCodes(static_cast<char>(virtualKey)));
+      // The PC gives a control code or nothing; WM_CHAR's control codes are not taken.
+      if (character != 0) return Queue(CtrlCharacterCodes(character));
       break;
     case KeyModifier::Shift:
     case KeyModifier::None:

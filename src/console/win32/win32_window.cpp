@@ -162,6 +162,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SYSKEYUP:
     case WM_CHAR:
     case WM_SYSCHAR:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
       if (win32::HandleKeyMessage(message, wParam, lParam)) return 0;
       break;
     case WM_SYSCOMMAND:

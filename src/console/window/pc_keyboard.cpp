@@ -53,6 +53,10 @@ constexpr std::array<LetterRow, 3> kLetterRows = {{
     {"zxcvbnm", SCAN_ALT_Z},
 }};
 
+// The keys that give the control codes above the letters' with Ctrl, in the
+// order of their codes.
+constexpr std::string_view kCtrlKeysAfterLetters = "[\\]6-";
+
 constexpr std::uint8_t Offset(std::uint8_t first, unsigned distance) {
   return static_cast<std::uint8_t>(first + distance);
 }
@@ -132,10 +136,14 @@ PcKeyCodes AltCharacterCodes(char key) {
   return {};
 }
 
-PcKeyCodes CtrlLetterCodes(char letter) {
-  const char lower = LowerCase(letter);
-  if (lower < 'a' || lower > 'z') return {};
-  return PcCharacter(Offset(CONTROL_CODE_OF_A, static_cast<unsigned>(lower - 'a')));
+PcKeyCodes CtrlCharacterCodes(char key) {
+  const char lower = LowerCase(key);
+  if (lower >= 'a' && lower <= 'z') {
+    return PcCharacter(Offset(CONTROL_CODE_OF_A, static_cast<unsigned>(lower - 'a')));
+  }
+  const std::size_t place = kCtrlKeysAfterLetters.find(key);
+  if (place == std::string_view::npos) return {};
+  return PcCharacter(Offset(CONTROL_CODE_OF_LEFT_BRACKET, static_cast<unsigned>(place)));
 }
 
 }  // namespace spectro

@@ -46,7 +46,8 @@ PcKeyCodes EditingKeyCodes(EditingKey key, KeyModifier modifier);
 // Alt with a letter (either case), a digit, '-' or '=': its scan code; no
 // codes for any other character.
 PcKeyCodes AltCharacterCodes(char key);
-// Ctrl with a letter (either case): its control code; no codes otherwise.
-PcKeyCodes CtrlLetterCodes(char letter);
+// Ctrl with a letter (either case), '[', '\\', ']', '6' or '-': its control
+// code, 1 to 31 (Ctrl+[ is the Esc code); no codes for any other character.
+PcKeyCodes CtrlCharacterCodes(char key);
 
 }  // namespace spectro

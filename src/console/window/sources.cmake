@@ -6,6 +6,8 @@
 add_library(spectro_window_parts STATIC
   console/window/changed_part.cpp
   console/window/changed_part.h
+  console/window/key_focus.cpp
+  console/window/key_focus.h
   console/window/key_queue.h
   console/window/pc_keyboard.cpp
   console/window/pc_keyboard.h
