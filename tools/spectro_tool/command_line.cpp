@@ -1,5 +1,6 @@
 #include "spectro_tool/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "spectro_tool/tool_version.h"
@@ -47,6 +48,7 @@ bool Takes(Action action, Option option) {
       return option == Option::To || IsCalibration(option);
     case Action::Plot:
       return option == Option::Roi || option == Option::Log || IsCalibration(option);
+    case Action::Serve:  // serve/serve_options.h
     case Action::Help:
     case Action::Version:
       break;
@@ -121,21 +123,6 @@ bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
   return false;
 }
 
-// The calibration of the --peak pairs, once all options are read.
-bool FitCalibration(CommandLine& line, std::string& error) {
-  if (line.peaks.empty()) return true;
-  if (line.calibration) {
-    error = "--calibration and --peak both give the calibration: give one of them";
-    return false;
-  }
-  if (line.peaks.size() == 1) {
-    error = "--peak needs a second peak: one --peak CHANNEL=KEV for each of two or more peaks";
-    return false;
-  }
-  line.calibration = FitPeaks(line.peaks, error);
-  return line.calibration.has_value();
-}
-
 bool CheckOperands(const CommandLine& line, std::string& error) {
   const std::size_t count = line.operands.size();
   switch (line.action) {
@@ -153,6 +140,7 @@ bool CheckOperands(const CommandLine& line, std::string& error) {
       if (count == 2) return true;
       error = "plot needs exactly FILE and OUT.png";
       return false;
+    case Action::Serve:
     case Action::Help:
     case Action::Version:
       break;
@@ -180,6 +168,14 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     error = "--version takes no arguments";
     return false;
   }
+  // ---- serve: its own options (serve/serve_options.h) ----
+  if (first == "serve") {
+    const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+    if (std::any_of(rest.begin(), rest.end(), IsHelp)) return true;
+    line.action = Action::Serve;
+    return serve::ParseServeArguments(rest, line.serve, line.calibration, error);
+  }
+  // ---- end of serve ----
   bool known = false;
   for (const CommandName& command : kCommands) {
     if (command.name == first) {
@@ -235,14 +231,17 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     }
     if (!Apply(*option, value, line, error)) return false;
   }
-  return FitCalibration(line, error) && CheckOperands(line, error);
+  return SettleCalibration(line.peaks, line.calibration, error) && CheckOperands(line, error);
 }
 
 std::string UsageText() {
-  return "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
+  return std::string() +
+         "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
          "       spectro_tool convert IN OUT [CALIBRATION]\n"
          "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
          "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
+         "       spectro_tool serve [--station NAME=PATH|[NAME=]PORT]... [--listen ADDR]\n"
+         "                          [--token-file FILE] [--host-name NAME]... [CALIBRATION]\n"
          "       spectro_tool --help | --version\n"
          "\n"
          "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
@@ -258,7 +257,8 @@ std::string UsageText() {
          "                      of spc, dat, csv, spe, n42\n"
          "  plot FILE OUT.png   the spectrum as a PNG picture\n"
          "    --log             counts on a logarithmic scale\n"
-         "    --roi A:B         markers at channels A and B, and their sum\n"
+         "    --roi A:B         markers at channels A and B, and their sum\n" +
+         serve::ServeUsageText() +
          "\n"
          "CALIBRATION, an energy scale for convert and plot, one of:\n"
          "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"

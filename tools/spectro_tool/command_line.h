@@ -3,6 +3,7 @@
 //   spectro_tool convert IN OUT [CALIBRATION]
 //   spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]
 //   spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]
+//   spectro_tool serve [OPTIONS] (serve/serve_options.h)
 //   spectro_tool --help | --version
 // where CALIBRATION is --calibration A,B[,C] or two or more --peak CHANNEL=KEV
 // (energy_calibration.h). Options may stand anywhere after the command; "--"
@@ -18,10 +19,11 @@
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/roi.h"
+#include "spectro_tool/serve/serve_options.h"
 
 namespace spectro::tool {
 
-enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot };
+enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot, Serve };
 
 struct CommandLine {
   Action action = Action::Help;
@@ -33,6 +35,7 @@ struct CommandLine {
   // From --calibration, or fitted to the --peak pairs once all are read.
   std::optional<EnergyCalibration> calibration;
   std::vector<CalibrationPeak> peaks;  // --peak, in the order given
+  serve::ServeOptions serve;           // serve's own options
 };
 
 // The arguments after the program's name. False, with the reason in `error`,
