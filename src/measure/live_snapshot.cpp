@@ -178,7 +178,7 @@ bool DecodeLiveSnapshot(std::span<const std::uint8_t> bytes, LiveSnapshot& snaps
 }
 
 std::string LiveSnapshotName(int port) {
-  return "COM" + std::to_string(port) + std::string(LIVE_SNAPSHOT_EXTENSION);
+  return "spectro-COM" + std::to_string(port) + std::string(LIVE_SNAPSHOT_EXTENSION);
 }
 
 std::optional<fs::path> LiveSnapshotPath(int port, std::string& problem) {

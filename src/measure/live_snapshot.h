@@ -5,11 +5,14 @@
 //
 // The file, one per port, so that spectro_com1 and spectro_com2 on one PC
 // never write the same one:
-//   Linux:   $XDG_RUNTIME_DIR/spectro/COM1.live and COM2.live (a tmpfs: no disk
-//            wear, and no fsync, since the file is worth nothing after a reboot)
-//   Windows: %LOCALAPPDATA%\spectro\COM1.live and COM2.live
-// It is written as a new file beside the old one (.COM2.live.PID.new), which
-// is then renamed over it, so that a reader always finds a whole snapshot.
+//   Linux:   $XDG_RUNTIME_DIR/spectro/spectro-COM1.live and spectro-COM2.live
+//            (a tmpfs: no disk wear, and no fsync, since the file is worth
+//            nothing after a reboot)
+//   Windows: %LOCALAPPDATA%\spectro\spectro-COM1.live and spectro-COM2.live
+// (not "COM2.live": on Windows any name whose part before the first point is
+// COM1 to COM9 is the serial port). It is written as a new file beside the
+// old one (.spectro-COM2.live.PID.new), which is then renamed over it, so
+// that a reader always finds a whole snapshot.
 //
 // Layout, 698 bytes; every integer least significant byte first, signed ones
 // in two's complement:
@@ -104,7 +107,7 @@ LiveSnapshotBytes EncodeLiveSnapshot(const LiveSnapshot& snapshot);
 bool DecodeLiveSnapshot(std::span<const std::uint8_t> bytes, LiveSnapshot& snapshot,
                         std::string& problem);
 
-// The file name of port `port`'s snapshot: "COM2.live".
+// The file name of port `port`'s snapshot: "spectro-COM2.live".
 std::string LiveSnapshotName(int port);
 // Where port `port`'s snapshot goes on this machine (see above); none when
 // the platform's variable is not set or not an absolute path, and then

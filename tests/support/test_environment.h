@@ -13,4 +13,8 @@ bool SetEnvironmentVariable(const std::string& name, const std::string& value);
 // XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows.
 const char* RecoveryBaseVariable();
 
+// The variable of the live snapshots' folder (measure/live_snapshot.h):
+// XDG_RUNTIME_DIR on Linux, LOCALAPPDATA on Windows.
+const char* LiveSnapshotBaseVariable();
+
 }  // namespace spectro::test

@@ -27,7 +27,7 @@ bool IsStationName(std::string_view name);
 
 struct StationView {
   std::optional<InputSpectrum> input;  // none while the snapshot cannot be read
-  std::string problem;                 // why not: "COM2.live: No such file or directory"
+  std::string problem;                 // why not: "spectro-COM2.live: No such file or directory"
   std::string json;                    // StationJson (station_json.h)
   std::string tag;                     // ContentTag(json): the ETag and the event's id
 };

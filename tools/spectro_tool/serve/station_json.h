@@ -1,6 +1,6 @@
 // The JSON of /api/stations and /api/stations/NAME, and of each event. One
 // line, no blanks, every number exact. A station whose snapshot can be read:
-//   {"station": "COM2", "available": true, "file": "COM2.live",
+//   {"station": "COM2", "available": true, "file": "spectro-COM2.live",
 //    "port": "COM2", "device": "/dev/ttyS1",
 //    "state": "measurement",        idle | measurement | readout |
 //                                   readout-unmonitored | ended
