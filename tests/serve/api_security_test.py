@@ -7,17 +7,16 @@ the event stream's resumption, the downloads byte for byte as `spectro_tool
 convert` writes them, the metrics' values). Every case is bounded in requests
 and time, on loopback, on free ports.
 
-  api_security_test.py --tool build/spectro_tool [--server-command "RUNNER ... TOOL.exe"]
+  api_security_test.py --tool build/spectro_tool [--server COMMAND...]
 
 --tool is the Linux tool: it converts the downloads' reference files and is
-the server unless --server-command names another (the Windows tool under the
-Wine runner, say).
+the server unless --server, the last option, names another command for it
+(the Windows tool under the Wine runner, say).
 """
 
 import argparse
 import os
 import re
-import shlex
 import socket
 import sys
 import time
@@ -343,15 +342,17 @@ class Api(ServeLane):
 
 def main():
     global TOOL, SERVER, WINE
+    arguments = sys.argv[1:]
+    server = []
+    if "--server" in arguments:
+        at = arguments.index("--server")
+        arguments, server = arguments[:at], arguments[at + 1:]
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
-    parser.add_argument("--server-command", default=None)
-    options, rest = parser.parse_known_args()
+    options, rest = parser.parse_known_args(arguments)
     TOOL = os.path.abspath(options.tool)
-    SERVER = [TOOL]
-    if options.server_command:
-        SERVER = shlex.split(options.server_command)
-        WINE = True
+    SERVER = server or [TOOL]
+    WINE = bool(server)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
