@@ -106,8 +106,11 @@ class ServeLane(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.open.stop()
-        cls.locked.stop()
+        for server in (cls.open, cls.locked):
+            if WINE:
+                server.stop()  # the runner ends with the signal's code
+            else:
+                server.stop_cleanly()
 
     def files(self):
         return {name: read(os.path.join(self.folder, name))

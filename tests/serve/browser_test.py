@@ -141,7 +141,7 @@ class Plot(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.stop()
+        cls.server.stop_cleanly()
         kit.stop(cls.sim)
         kit.stop(cls.follower)
 
@@ -264,7 +264,7 @@ class Plot(unittest.TestCase):
         self.driver.execute_script("window.spectroTestMark = 'still the same page';")
         before = sequence_of(self.wait_for_snapshot())
         port = self.server.port
-        self.server.stop()
+        self.server.stop_cleanly()
         self.assertTrue(kit.wait_for(lambda: self.drawn()["connection"] == "reconnecting", 10))
         # Meanwhile the run goes on.
         kit.wait_for(lambda: read_snapshot(self.snapshot)["sequence"] > before + 1, 5)

@@ -72,7 +72,7 @@ class Collected(unittest.TestCase):
     def tearDownClass(cls):
         kit.stop(cls.prometheus)
         for server in cls.servers:
-            server.stop()
+            server.stop_cleanly()
 
     @classmethod
     def write(cls, station, spectrum, sequence, **fields):

@@ -163,7 +163,22 @@ class Server:
         return result[0].decode(errors="replace").rstrip("\r\n") if result else ""
 
     def stop(self):
+        """Its exit code; what it wrote on stderr is kept as `errors`."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            _, errors = self.process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            errors = b""
+        self.errors = errors.decode(errors="replace")
         return stop(self.process)
+
+    def stop_cleanly(self):
+        """Stops it, and fails unless it ended as asked with nothing to say
+        (a sanitizer's report, for one)."""
+        code = self.stop()
+        if code != 0 or self.errors:
+            raise AssertionError("the server ended with %s: %s" % (code, self.errors))
 
 
 def run(args, seconds=60, **options):

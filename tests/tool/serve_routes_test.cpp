@@ -16,6 +16,8 @@
 
 #include "measure/live_snapshot.h"
 #include "spectro_tool/command_line.h"
+#include "spectro_tool/command_support.h"
+#include "spectro_tool/input_file.h"
 #include "spectro_tool/serve/access.h"
 #include "spectro_tool/serve/http_server.h"
 #include "spectro_tool/serve/metrics_text.h"
@@ -28,6 +30,7 @@ namespace spectro::tool::test {
 namespace {
 
 using namespace spectro::tool::serve;
+using spectro::test::HandMadeFile;
 
 constexpr std::string_view kToken = "0123456789abcdefXYZ";
 
@@ -308,6 +311,29 @@ TEST_F(ServeSiteTest, MetricsFollowTheTextFormat) {
   EXPECT_EQ(values.count("spectro_last_line_error_timestamp_seconds LAB-1"), 0U);
   EXPECT_EQ(values.count("spectro_exposure_seconds GONE"), 0U);
   EXPECT_NE(metrics.body.find(R"(device="/dev/tty\"S1\\\n")"), std::string::npos);
+}
+
+// ---- the snapshot as the tool's input ----
+
+TEST(LiveInput, IsReadLikeASpectrumFileAndStartsWithItsRun) {
+  InputSpectrum input;
+  std::string error;
+  ASSERT_TRUE(ReadInput(HandMadeFile("spectro-COM2.live").string(), FileFormat::Live, input, error))
+      << error;
+  ASSERT_TRUE(input.live.has_value());
+  EXPECT_EQ(input.words[0], 600);
+  EXPECT_EQ(input.words[128], 65535);
+  EXPECT_EQ(input.live->sequence, 42U);
+  EXPECT_TRUE(input.live->lineError);
+  // 2026-01-02T09:40:00Z, not the file's time less the exposure.
+  EXPECT_EQ(DetailsOf(input, std::nullopt).startTime, 1767346800);
+  input.live->runStartSeconds = 0;
+  // No run yet: the snapshot's time (09:50:00.456) less the exposure.
+  EXPECT_EQ(DetailsOf(input, std::nullopt).startTime, 1767347400 - 600);
+  ScratchDirectory scratch("live-input");
+  WriteBytes(scratch / "short.live", ReadBytes(HandMadeFile("spectro-COM2.live")).substr(0, 697));
+  EXPECT_FALSE(ReadInput(scratch.File("short.live"), FileFormat::Live, input, error));
+  EXPECT_EQ(error, scratch.File("short.live") + ": not a live snapshot: 697 bytes, not 698");
 }
 
 // ---- the pieces ----
