@@ -39,6 +39,8 @@ if(WIN32)
     measure/win32/file_replacement_win32.cpp
     measure/win32/file_system_win32.cpp
     measure/win32/live_snapshot_place_win32.cpp
+    measure/win32/local_app_data.cpp
+    measure/win32/local_app_data.h
     measure/win32/win32_errors.cpp
     measure/win32/win32_errors.h
   )

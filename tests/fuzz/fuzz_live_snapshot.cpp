@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "fuzz/fuzz_require.h"
 #include "measure/live_snapshot.h"
 
 namespace {
@@ -17,12 +18,7 @@ using namespace spectro;
 
 constexpr std::size_t kDeviceAt = 56;
 
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using spectro::fuzz::Require;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_require.h"
 #include "spectro_tool/serve/access.h"
 #include "spectro_tool/serve/routes.h"
 
@@ -23,12 +24,7 @@ using namespace spectro::tool::serve;
 
 constexpr std::string_view kToken = "fuzzing-token-0123456789";
 
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using spectro::fuzz::Require;
 
 // A station whose snapshot cannot be read: the routes answer all the same.
 const ServeSite& Site() {

@@ -221,17 +221,27 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
         error = std::string(name) + " takes no value";
         return false;
       }
-    } else if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      error = std::string(name) + " needs a value";
+    } else if (!TakeOptionValue(args, i, value, error)) {
       return false;
     }
     if (!Apply(*option, value, line, error)) return false;
   }
   return SettleCalibration(line.peaks, line.calibration, error) && CheckOperands(line, error);
+}
+
+bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
+                     std::string_view& value, std::string& error) {
+  const std::string_view arg = args[i];
+  const std::size_t equals = arg.find('=');
+  if (equals != std::string_view::npos) {
+    value = arg.substr(equals + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    error = std::string(arg) + " needs a value";
+    return false;
+  }
+  return true;
 }
 
 std::string UsageText() {

@@ -47,6 +47,12 @@ struct CommandLine {
 bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& line,
                       std::string& error);
 
+// The value of the option args[i]: what follows its "=", or else the next
+// argument, which it then takes (i moves on to it). False, with "NAME needs
+// a value", when there is none.
+bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
+                     std::string_view& value, std::string& error);
+
 // What --help prints.
 std::string UsageText();
 // What --version prints: "spectro_tool" and the version, one line.

@@ -6,6 +6,7 @@
 
 #include "measure/file_system.h"
 #include "measure/live_snapshot_place.h"
+#include "measure/win32/local_app_data.h"
 #include "measure/win32/win32_errors.h"
 
 namespace spectro {
@@ -13,28 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* kVariable = L"LOCALAPPDATA";
-
 }  // namespace
 
 const mode_t LIVE_SNAPSHOT_FILE_MODE = 0;
 
 // %LOCALAPPDATA%\spectro; a relative LOCALAPPDATA is ignored.
 std::optional<fs::path> LiveSnapshotFolder(std::string& problem) {
-  problem = "LOCALAPPDATA is not set";
-  const DWORD size = GetEnvironmentVariableW(kVariable, nullptr, 0);
-  if (size <= 1) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(kVariable, value.data(), size);
-  if (length == 0 || length >= size) return std::nullopt;
-  value.resize(length);
-  const fs::path base(value);
-  if (!base.is_absolute()) {
-    problem = "LOCALAPPDATA is no absolute path";
+  const std::optional<fs::path> base = win32::LocalAppDataFolder();
+  if (!base) {
+    problem = "LOCALAPPDATA is not set to an absolute path";
     return std::nullopt;
   }
-  problem.clear();
-  return base / L"spectro";
+  return *base / L"spectro";
 }
 
 // A folder below the user's own LOCALAPPDATA is the user's already.

@@ -5,6 +5,7 @@
 
 #include "measure/file_system.h"
 #include "measure/live_snapshot.h"
+#include "spectro_tool/command_line.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/serve/station.h"
 
@@ -126,14 +127,7 @@ bool ParseServeArguments(const std::vector<std::string_view>& args, ServeOptions
       return false;
     }
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      error = std::string(name) + " needs a value";
-      return false;
-    }
+    if (!TakeOptionValue(args, i, value, error)) return false;
     if (!ParseOption(name, value, options, calibration, peaks, error)) return false;
   }
   if (options.stations.empty()) {
