@@ -245,6 +245,18 @@ class Refusals(ServeLane):
                 self.assertIsNotNone(reply, "a connection beyond the bound was left waiting")
                 if kit.status_of(reply) == 503:
                     answered += 1
+                    # The refusal is a whole answer, and the connection ends after it.
+                    while True:
+                        try:
+                            chunk = connection.recv(4096)
+                        except (socket.timeout, ConnectionResetError):
+                            break
+                        if not chunk:
+                            break
+                        reply += chunk
+                    head, body = reply.split(b"\r\n\r\n", 1)
+                    length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
+                    self.assertEqual(len(body), length, reply)
             self.assertGreater(answered, 0)
             asked = time.monotonic()
             reply = kit.raw(self.open.port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", seconds=3)

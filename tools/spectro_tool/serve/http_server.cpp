@@ -40,10 +40,17 @@ constexpr std::size_t kDrainBytes = 512;
 constexpr unsigned kHttp11 = 11;
 constexpr unsigned kLargestPort = 65535;
 constexpr std::size_t kMostPortDigits = 5;
-constexpr std::string_view kRefusal =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-    "Content-Length: 30\r\nRetry-After: 1\r\nConnection: close\r\n\r\n"
-    "too many connections; retry\r\n\r\n";
+constexpr std::string_view kRefusalBody = "too many connections; retry later\n";
+
+// The whole answer to a connection beyond the bound, written as it is.
+const std::string& RefusalText() {
+  static const std::string text =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Content-Length: " +
+      std::to_string(kRefusalBody.size()) +
+      "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + std::string(kRefusalBody);
+  return text;
+}
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 
@@ -378,7 +385,7 @@ void Server::Refuse(tcp::socket socket) {
   refusal->timer.async_wait([refusal](ErrorCode error) {
     if (!error) refusal->socket.close(error);
   });
-  asio::async_write(refusal->socket, asio::buffer(kRefusal.data(), kRefusal.size()),
+  asio::async_write(refusal->socket, asio::buffer(RefusalText()),
                     [this, refusal](ErrorCode, std::size_t) {
                       ErrorCode ignored;
                       refusal->socket.shutdown(tcp::socket::shutdown_both, ignored);
