@@ -12,7 +12,8 @@ measurement does and writes the snapshots with the files layer's writer.
 - A restart of the server is survived by the page on its own, without a
   reload.
 - A page of another origin can read nothing of the API, and the server under
-  a foreign host name (a DNS rebinding) answers nothing but 403.
+  a foreign host name (a DNS rebinding) answers nothing but 403; behind a
+  token, the page works with the token given as the browser's password.
 - The page loads nothing from anywhere else.
 
   browser_test.py --tool build/spectro_tool --sim build/instrument_sim
@@ -307,7 +308,23 @@ class Plot(unittest.TestCase):
             other.server_close()
             self.driver.get(self.origin + "/")
 
-    def test_7_every_event_the_simulator_sent_is_counted(self):
+    def test_7_page_behind_the_token_works_with_the_browsers_password(self):
+        token = os.path.join(self.folder, "token")
+        with open(token, "w") as out:
+            out.write("browser-token-0123456789\n")
+        locked = kit.Server([OPTIONS.tool], self.server_arguments +
+                            ["--listen", "127.0.0.1:0", "--token-file", token])
+        try:
+            # As a user answers the browser's question: any name, the token as the password.
+            self.driver.get("http://anyone:browser-token-0123456789@127.0.0.1:%d/" % locked.port)
+            drawn = self.wait_for_snapshot()
+            self.assertEqual(drawn["connection"], "live")
+            self.check_bars(drawn, logarithmic=False)
+        finally:
+            self.driver.get(self.origin + "/")
+            locked.stop_cleanly()
+
+    def test_8_every_event_the_simulator_sent_is_counted(self):
         kit.stop(self.sim)  # writes what it sent
         time.sleep(0.5)  # the last bytes on their way through the pseudo-terminal
         kit.stop(self.follower)

@@ -47,8 +47,8 @@ const std::string& RefusalText() {
   static const std::string text =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
       "Content-Length: " +
-      std::to_string(kRefusalBody.size()) +
-      "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + std::string(kRefusalBody);
+      std::to_string(kRefusalBody.size()) + "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" +
+      std::string(kRefusalBody);
   return text;
 }
 
