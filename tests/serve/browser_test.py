@@ -350,7 +350,7 @@ def screenshot(path):
     kit.wait_for(lambda: os.path.exists(snapshot), 10)
     server = kit.Server([OPTIONS.tool], ["--station", "COM2=" + snapshot, "--listen",
                                          "127.0.0.1:0", "--calibration", "0,32"])
-    driver = browser(kit.scratch("chromium"), ["--window-size=1000,860"])
+    driver = browser(kit.scratch("chromium"), ["--window-size=1000,930"])
     try:
         time.sleep(60)
         driver.get("http://127.0.0.1:%d/" % server.port)
