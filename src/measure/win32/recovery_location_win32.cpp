@@ -1,13 +1,17 @@
+#include <windows.h>
+
 #include <optional>
+#include <string>
 
 #include "measure/recovery_file.h"
 #include "measure/recovery_location.h"
-#include "measure/win32/local_app_data.h"
 
 namespace spectro {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const wchar_t* kVariable = L"LOCALAPPDATA";
 
 }  // namespace
 
@@ -15,9 +19,15 @@ const char* const RECOVERY_LOCATION_MISSING = "LOCALAPPDATA is not set";
 
 // %LOCALAPPDATA%\spectro\last.SPC; a relative LOCALAPPDATA is ignored.
 std::optional<fs::path> RecoveryFilePath() {
-  const std::optional<fs::path> base = win32::LocalAppDataFolder();
-  if (!base) return std::nullopt;
-  return *base / L"spectro" / L"last.SPC";
+  const DWORD size = GetEnvironmentVariableW(kVariable, nullptr, 0);
+  if (size <= 1) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(kVariable, value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  const fs::path base(value);
+  if (!base.is_absolute()) return std::nullopt;
+  return base / L"spectro" / L"last.SPC";
 }
 
 // The directory below the user's own LOCALAPPDATA is the user's already.
