@@ -326,14 +326,15 @@ class Plot(unittest.TestCase):
 
     def test_8_every_event_the_simulator_sent_is_counted(self):
         kit.stop(self.sim)  # writes what it sent
-        time.sleep(0.5)  # the last bytes on their way through the pseudo-terminal
-        kit.stop(self.follower)
         with open(self.histogram) as sent:
             numbers = [int(n) for n in sent.read().split()]
-        counts = numbers[1::2]  # "channel count" lines, channels 1 to 256
+        counts = [min(n, 65535) for n in numbers[1::2]]  # "channel count" lines, 1 to 256
+        # The last bytes reach the follower, and its next snapshot has them.
+        kit.wait_for(lambda: read_snapshot(self.snapshot)["words"][1:] == counts, 10)
+        kit.stop(self.follower)
         final = read_snapshot(self.snapshot)
         self.assertTrue(final["ended"])
-        self.assertEqual(final["words"][1:], [min(n, 65535) for n in counts])
+        self.assertEqual(final["words"][1:], counts)
         drawn = self.wait_for_snapshot(final["sequence"] - 1)
         self.assertEqual(drawn["state"], "Program ended")
         self.check_bars(drawn, logarithmic=False)
