@@ -33,7 +33,7 @@ import unittest
 
 import serve_kit as kit
 
-CHROMIUM = "/usr/bin/chromium"
+CHROMIUM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chromium_child.sh")
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The page's plot: the tallest bar, and the x of channel position 0.
 AREA_HEIGHT = 360
@@ -97,7 +97,8 @@ def browser(profile, extra=()):
         flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
     for flag in flags + list(extra):
         options.add_argument(flag)
-    service = Service(executable_path=CHROMEDRIVER, log_path=os.path.join(profile, "driver.log"))
+    service = Service(executable_path=CHROMEDRIVER, log_path=os.path.join(profile, "driver.log"),
+                      popen_kw={"preexec_fn": kit.die_with_parent})
     driver = webdriver.Chrome(service=service, options=options)
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(30)

@@ -99,9 +99,16 @@ signal.signal(signal.SIGTERM, _on_signal)
 signal.signal(signal.SIGINT, _on_signal)
 
 
+def die_with_parent():
+    """In a child before its program starts: SIGTERM when the test program goes,
+    even when it is killed outright (PR_SET_PDEATHSIG)."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM, 0, 0, 0)
+
+
 def start(args, **options):
     """A process the test owns; stopped by stop(), or at the end at the latest."""
-    process = subprocess.Popen(args, **options)
+    process = subprocess.Popen(args, preexec_fn=die_with_parent, **options)
     with _lock:
         _started.append(process)
     return process
