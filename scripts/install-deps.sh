@@ -23,6 +23,8 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libfreetype-dev fonts-pc xvfb xdotool
   dpkg-dev file desktop-file-utils man-db libxml2-utils lintian  # the .deb and its test
   libxml2-dev  # the tests of spectro_tool's N42 files
+  libboost-dev  # spectro_tool serve: Boost.Beast and Boost.Asio, header-only, for both builds
+  chromium chromium-driver python3-selenium prometheus  # the serve lane: a real browser and Prometheus
   stress-ng    # make stress-test: every core busy while the tests run
   qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)
   # Wine is started only by scripts/wine-run.sh, under unshare -m with a private /dev.

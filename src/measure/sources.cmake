@@ -9,6 +9,9 @@ target_sources(spectro_files PRIVATE
   measure/file_stream.cpp
   measure/file_stream.h
   measure/file_system.h
+  measure/live_snapshot.cpp
+  measure/live_snapshot.h
+  measure/live_snapshot_place.h
   measure/spectrum_file_io.cpp
   measure/spectrum_file_io.h
   measure/spectrum_format.cpp
@@ -36,6 +39,9 @@ if(WIN32)
     measure/win32/file_calls_win32.cpp
     measure/win32/file_replacement_win32.cpp
     measure/win32/file_system_win32.cpp
+    measure/win32/live_snapshot_place_win32.cpp
+    measure/win32/local_app_data.cpp
+    measure/win32/local_app_data.h
     measure/win32/win32_errors.cpp
     measure/win32/win32_errors.h
   )
@@ -45,6 +51,7 @@ else()
     measure/posix/file_calls_posix.cpp
     measure/posix/file_replacement_posix.cpp
     measure/posix/file_system_posix.cpp
+    measure/posix/live_snapshot_place_posix.cpp
   )
   target_sources(spectro_program PRIVATE measure/posix/recovery_location_posix.cpp)
 endif()

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_require.h"
 #include "measure/dat_reader.h"
 #include "measure/spectrum_format.h"
 
@@ -14,12 +15,7 @@ namespace {
 
 using namespace spectro;
 
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using spectro::fuzz::Require;
 
 }  // namespace
 

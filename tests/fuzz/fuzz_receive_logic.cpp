@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/acquisition_state.h"
+#include "fuzz/fuzz_require.h"
 #include "link/receive_logic.h"
 #include "link/uart_registers.h"
 
@@ -37,12 +38,7 @@ Snapshot Take() {
   return s;
 }
 
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using spectro::fuzz::Require;
 
 int ChangedWords(const Snapshot& a, const Snapshot& b) {
   int n = 0;

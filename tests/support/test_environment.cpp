@@ -32,4 +32,12 @@ const char* RecoveryBaseVariable() {
 #endif
 }
 
+const char* LiveSnapshotBaseVariable() {
+#ifdef _WIN32
+  return "LOCALAPPDATA";
+#else
+  return "XDG_RUNTIME_DIR";
+#endif
+}
+
 }  // namespace spectro::test

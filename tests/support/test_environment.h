@@ -27,4 +27,8 @@ class ScopedVariable {
 // XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows.
 const char* RecoveryBaseVariable();
 
+// The variable of the live snapshots' folder (measure/live_snapshot.h):
+// XDG_RUNTIME_DIR on Linux, LOCALAPPDATA on Windows.
+const char* LiveSnapshotBaseVariable();
+
 }  // namespace spectro::test

@@ -56,6 +56,7 @@ for exe in "$work"/unpacked/*.exe; do
     case "$dll" in
       kernel32.dll | user32.dll | gdi32.dll | winmm.dll | shell32.dll | advapi32.dll | msvcrt.dll | \
         ws2_32.dll | ole32.dll | comdlg32.dll) ;;
+      mswsock.dll) ;; # Windows' own Winsock provider: spectro_tool serve's AcceptEx
       *) echo "$(basename "$exe") needs $dll"; exit 1 ;;
     esac
   done

@@ -14,7 +14,7 @@ runner=("$@")
 
 rm -rf "$work"
 mkdir -p "$work/in" "$work/linux" "$work/windows"
-cp -p "$data"/*.SPC "$data"/*.dat "$work/in/"
+cp -p "$data"/*.SPC "$data"/*.dat "$data"/*.live "$work/in/"
 cd "$work"
 
 failures=0
@@ -42,7 +42,7 @@ compare() {
   ) &
 }
 
-for input in in/*.SPC in/*.dat; do
+for input in in/*.SPC in/*.dat in/*.live; do
   base=$(basename "${input%.*}")
   for format in spc dat csv spe n42; do
     [ "$format" = spc ] && [[ "$input" == *.SPC ]] && continue

@@ -1,5 +1,6 @@
 #include "spectro_tool/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "spectro_tool/tool_version.h"
@@ -55,6 +56,7 @@ bool Takes(Action action, Option option) {
       return option == Option::Roi || option == Option::Json;
     case Action::Sum:
     case Action::Subtract:
+    case Action::Serve:  // serve/serve_options.h
     case Action::Help:
     case Action::Version:
       break;
@@ -129,21 +131,6 @@ bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
   return false;
 }
 
-// The calibration of the --peak pairs, once all options are read.
-bool FitCalibration(CommandLine& line, std::string& error) {
-  if (line.peaks.empty()) return true;
-  if (line.calibration) {
-    error = "--calibration and --peak both give the calibration: give one of them";
-    return false;
-  }
-  if (line.peaks.size() == 1) {
-    error = "--peak needs a second peak: one --peak CHANNEL=KEV for each of two or more peaks";
-    return false;
-  }
-  line.calibration = FitPeaks(line.peaks, error);
-  return line.calibration.has_value();
-}
-
 bool CheckOperands(const CommandLine& line, std::string& error) {
   const std::size_t count = line.operands.size();
   switch (line.action) {
@@ -173,6 +160,7 @@ bool CheckOperands(const CommandLine& line, std::string& error) {
       if (count == 3) return true;
       error = "subtract needs exactly GROSS, BACKGROUND and OUT";
       return false;
+    case Action::Serve:
     case Action::Help:
     case Action::Version:
       break;
@@ -200,6 +188,14 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     error = "--version takes no arguments";
     return false;
   }
+  // ---- serve: its own options (serve/serve_options.h) ----
+  if (first == "serve") {
+    const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+    if (std::any_of(rest.begin(), rest.end(), IsHelp)) return true;
+    line.action = Action::Serve;
+    return serve::ParseServeArguments(rest, line.serve, line.calibration, error);
+  }
+  // ---- end of serve ----
   bool known = false;
   for (const CommandName& command : kCommands) {
     if (command.name == first) {
@@ -246,24 +242,36 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
         error = std::string(name) + " takes no value";
         return false;
       }
-    } else if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      error = std::string(name) + " needs a value";
+    } else if (!TakeOptionValue(args, i, value, error)) {
       return false;
     }
     if (option ? !Apply(*option, value, line, error)
                : !ApplyNetOption(*netOption, value, line.net, error))
       return false;
   }
-  if (!FitCalibration(line, error) || !CheckOperands(line, error)) return false;
+  if (!SettleCalibration(line.peaks, line.calibration, error) || !CheckOperands(line, error))
+    return false;
   return line.action != Action::Net || FinishNetOptions(line.net, line.roi, line.json, error);
 }
 
+bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
+                     std::string_view& value, std::string& error) {
+  const std::string_view arg = args[i];
+  const std::size_t equals = arg.find('=');
+  if (equals != std::string_view::npos) {
+    value = arg.substr(equals + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    error = std::string(arg) + " needs a value";
+    return false;
+  }
+  return true;
+}
+
 std::string UsageText() {
-  return "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
+  return std::string() +
+         "usage: spectro_tool info FILE... [--roi A:B] [--json]\n"
          "       spectro_tool convert IN OUT [CALIBRATION]\n"
          "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
          "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
@@ -271,6 +279,8 @@ std::string UsageText() {
          "                    [--sensitivity-uncertainty U]] [--json | --csv]\n"
          "       spectro_tool sum IN... OUT\n"
          "       spectro_tool subtract GROSS BACKGROUND OUT\n"
+         "       spectro_tool serve [--station NAME=PATH|[NAME=]PORT]... [--listen ADDR]\n"
+         "                          [--token-file FILE] [--host-name NAME]... [CALIBRATION]\n"
          "       spectro_tool --help | --version\n"
          "\n"
          "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
@@ -304,7 +314,8 @@ std::string UsageText() {
          "                      (FILE may be a .csv file written by subtract)\n"
          "  sum IN... OUT       channels and exposures added; OUT as for convert\n"
          "  subtract GROSS BACKGROUND OUT  GROSS less BACKGROUND scaled by exposure,\n"
-         "                      with uncertainties; OUT .csv or .n42\n"
+         "                      with uncertainties; OUT .csv or .n42\n" +
+         serve::ServeUsageText() +
          "\n"
          "CALIBRATION, an energy scale for convert and plot, one of:\n"
          "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"

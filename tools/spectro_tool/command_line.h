@@ -7,6 +7,7 @@
 //                [--json | --csv]                  (analysis/net_options.h)
 //   spectro_tool sum IN... OUT
 //   spectro_tool subtract GROSS BACKGROUND OUT
+//   spectro_tool serve [OPTIONS] (serve/serve_options.h)
 //   spectro_tool --help | --version
 // where CALIBRATION is --calibration A,B[,C] or two or more --peak CHANNEL=KEV
 // (energy_calibration.h). Options may stand anywhere after the command; "--"
@@ -23,10 +24,11 @@
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/roi.h"
+#include "spectro_tool/serve/serve_options.h"
 
 namespace spectro::tool {
 
-enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot, Net, Sum, Subtract };
+enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot, Net, Sum, Subtract, Serve };
 
 struct CommandLine {
   Action action = Action::Help;
@@ -40,6 +42,7 @@ struct CommandLine {
   std::vector<CalibrationPeak> peaks;  // --peak, in the order given
   // ---- net ----
   NetOptions net;
+  serve::ServeOptions serve;           // serve's own options
 };
 
 // The arguments after the program's name. False, with the reason in `error`,
@@ -50,6 +53,12 @@ struct CommandLine {
 // check.
 bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& line,
                       std::string& error);
+
+// The value of the option args[i]: what follows its "=", or else the next
+// argument, which it then takes (i moves on to it). False, with "NAME needs
+// a value", when there is none.
+bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
+                     std::string_view& value, std::string& error);
 
 // What --help prints.
 std::string UsageText();

@@ -5,9 +5,15 @@
 
 #include "core/acquisition_state.h"
 #include "spectro_tool/exit_codes.h"
+#include "spectro_tool/spectrum_decode.h"
 #include "spectro_tool/tool_version.h"
 
 namespace spectro::tool {
+namespace {
+
+constexpr std::string_view kInputExtensions = ".SPC, .dat or .live";
+
+}  // namespace
 
 void AddMessage(Outcome& outcome, std::string_view message) {
   outcome.err += "spectro_tool: ";
@@ -33,11 +39,12 @@ std::optional<FileFormat> InputFormatOf(const std::string& path, std::string& er
   const std::string extension = PathText(PathFromText(path).extension());
   if (format) {
     error = path + ": " + extension + " is an output format only; spectrum files to read are " +
-            ".SPC or .dat";
+            std::string(kInputExtensions);
   } else if (extension.empty()) {
-    error = path + ": no extension; spectrum files to read are .SPC or .dat";
+    error = path + ": no extension; spectrum files to read are " + std::string(kInputExtensions);
   } else {
-    error = path + ": unknown extension " + extension + "; spectrum files to read are .SPC or .dat";
+    error = path + ": unknown extension " + extension + "; spectrum files to read are " +
+            std::string(kInputExtensions);
   }
   return std::nullopt;
 }
@@ -46,7 +53,8 @@ ExportDetails DetailsOf(const InputSpectrum& input,
                         const std::optional<EnergyCalibration>& calibration) {
   ExportDetails details;
   details.sourceName = PathText(PathFromText(input.path).filename());
-  details.startTime = input.modifiedTime - input.words[EXPOSURE_WORD];
+  details.startTime =
+      input.live ? LiveStartTime(*input.live) : input.modifiedTime - input.words[EXPOSURE_WORD];
   details.softwareName = "spectro_tool";
   details.softwareVersion = ToolVersion();
   details.calibration = calibration;

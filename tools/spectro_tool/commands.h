@@ -24,6 +24,9 @@ Outcome RunPlot(const CommandLine& line);
 Outcome RunNet(const CommandLine& line);
 Outcome RunSum(const CommandLine& line);
 Outcome RunSubtract(const CommandLine& line);
+// Serves until SIGINT or SIGTERM (serve/serve_command.cpp); it prints where it
+// listens on stdout as soon as it does, and its outcome holds only errors.
+Outcome RunServe(const CommandLine& line);
 
 // The whole tool: the arguments after the program's name.
 Outcome RunTool(const std::vector<std::string_view>& args);

@@ -27,7 +27,11 @@ struct Conversion {
 
 std::optional<FileFormat> OutputFormatOf(const std::string& path, std::string& error) {
   const std::optional<FileFormat> format = FormatOfPath(path);
-  if (format) return format;
+  if (format && IsOutputFormat(*format)) return format;
+  if (format) {
+    error = path + ": .live is the running program's live snapshot, which the tool only reads";
+    return std::nullopt;
+  }
   std::error_code ignored;
   if (fs::is_directory(PathFromText(path), ignored)) {
     error = path + " is a directory: convert --to FORMAT IN... DIR writes into one";

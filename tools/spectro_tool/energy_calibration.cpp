@@ -193,4 +193,19 @@ std::optional<EnergyCalibration> FitPeaks(const std::vector<CalibrationPeak>& pe
   return calibration;
 }
 
+bool SettleCalibration(const std::vector<CalibrationPeak>& peaks,
+                       std::optional<EnergyCalibration>& calibration, std::string& error) {
+  if (peaks.empty()) return true;
+  if (calibration) {
+    error = "--calibration and --peak both give the calibration: give one of them";
+    return false;
+  }
+  if (peaks.size() == 1) {
+    error = "--peak needs a second peak: one --peak CHANNEL=KEV for each of two or more peaks";
+    return false;
+  }
+  calibration = FitPeaks(peaks, error);
+  return calibration.has_value();
+}
+
 }  // namespace spectro::tool

@@ -59,4 +59,10 @@ std::optional<CalibrationPeak> ParsePeak(std::string_view text, std::string& err
 std::optional<EnergyCalibration> FitPeaks(const std::vector<CalibrationPeak>& peaks,
                                           std::string& error);
 
+// The calibration of a command line once all its options are read: the one
+// of --calibration, or the fit of the --peak pairs into `calibration`. False,
+// with the message, for both at once, a single peak, or a fit that fails.
+bool SettleCalibration(const std::vector<CalibrationPeak>& peaks,
+                       std::optional<EnergyCalibration>& calibration, std::string& error);
+
 }  // namespace spectro::tool

@@ -14,12 +14,13 @@ struct FormatNames {
   std::string_view extension;
 };
 
-constexpr std::array<FormatNames, 5> kFormats = {{
+constexpr std::array<FormatNames, 6> kFormats = {{
     {FileFormat::Spc, "spc", ".SPC"},
     {FileFormat::Dat, "dat", ".dat"},
     {FileFormat::Csv, "csv", ".csv"},
     {FileFormat::Spe, "spe", ".spe"},
     {FileFormat::N42, "n42", ".n42"},
+    {FileFormat::Live, "live", ".live"},
 }};
 
 constexpr bool InEnumOrder() {
@@ -54,7 +55,7 @@ std::optional<FileFormat> FormatOfPath(const std::filesystem::path& path) {
 
 std::optional<FileFormat> FormatOfName(std::string_view name) {
   for (const FormatNames& names : kFormats) {
-    if (SameLetters(name, names.name)) return names.format;
+    if (SameLetters(name, names.name) && IsOutputFormat(names.format)) return names.format;
   }
   return std::nullopt;
 }
@@ -63,7 +64,9 @@ std::string_view ExtensionOf(FileFormat format) { return NamesOf(format).extensi
 std::string_view NameOf(FileFormat format) { return NamesOf(format).name; }
 
 bool IsInputFormat(FileFormat format) {
-  return format == FileFormat::Spc || format == FileFormat::Dat;
+  return format == FileFormat::Spc || format == FileFormat::Dat || format == FileFormat::Live;
 }
+
+bool IsOutputFormat(FileFormat format) { return format != FileFormat::Live; }
 
 }  // namespace spectro::tool

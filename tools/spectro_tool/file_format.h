@@ -11,17 +11,21 @@
 
 namespace spectro::tool {
 
-enum class FileFormat : std::uint8_t { Spc, Dat, Csv, Spe, N42 };
+enum class FileFormat : std::uint8_t { Spc, Dat, Csv, Spe, N42, Live };
 
 // The format that a file name's extension names; none for any other extension.
 std::optional<FileFormat> FormatOfPath(const std::filesystem::path& path);
-// The format that `convert --to` names: "spc", "dat", "csv", "spe" or "n42".
+// The format that `convert --to` names: "spc", "dat", "csv", "spe" or "n42"
+// (never the live snapshot, which the tool reads only).
 std::optional<FileFormat> FormatOfName(std::string_view name);
 
-std::string_view ExtensionOf(FileFormat format);  // ".SPC", ".dat", ".csv", ".spe", ".n42"
+std::string_view ExtensionOf(FileFormat format);  // ".SPC", ".dat", ".csv", ".spe", ".n42", ".live"
 std::string_view NameOf(FileFormat format);       // "spc", "dat", ...
 
-// .SPC and .dat are read and written; the others are written only.
+// .SPC and .dat are read and written; .live, the running program's live
+// snapshot (measure/live_snapshot.h), is read only; the others are written
+// only.
 bool IsInputFormat(FileFormat format);
+bool IsOutputFormat(FileFormat format);
 
 }  // namespace spectro::tool

@@ -63,6 +63,7 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
   if (read) {
     // A .dat file too large to be a spectrum is not read: its size tells.
     const std::uint64_t most = format == FileFormat::Spc    ? SPC_FILE_BYTES
+                               : format == FileFormat::Live ? LIVE_SNAPSHOT_BYTES
                                : size > DAT_MOST_FILE_BYTES ? 0
                                                             : DAT_MOST_FILE_BYTES;
     read = ReadUpTo(fd, most, bytes);
@@ -77,6 +78,8 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
   Decoded decoded;
   if (format == FileFormat::Spc) {
     decoded = DecodeSpcFile(bytes, size);
+  } else if (format == FileFormat::Live) {
+    decoded = DecodeLiveFile(bytes, size);
   } else {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     decoded = DecodeDatFile(text, size);
@@ -86,6 +89,7 @@ bool ReadInput(const std::string& path, FileFormat format, InputSpectrum& input,
     return false;
   }
   input.words = decoded.words;
+  input.live = decoded.live;
   input.modifiedTime = opened.modifiedSeconds;
   if (!decoded.warning.empty()) input.warning = prefix + decoded.warning;
   return true;

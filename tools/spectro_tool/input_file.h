@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "measure/live_snapshot.h"
 #include "measure/spectrum_format.h"
 #include "spectro_tool/file_format.h"
 
@@ -17,8 +19,9 @@ struct InputSpectrum {
   std::string path;
   FileFormat format = FileFormat::Spc;
   SpectrumWords words{};
-  std::int64_t modifiedTime = 0;  // the file's, in seconds since the epoch
-  std::string warning;            // "PATH: ..." when there is something to tell
+  std::int64_t modifiedTime = 0;     // the file's, in seconds since the epoch
+  std::string warning;               // "PATH: ..." when there is something to tell
+  std::optional<LiveSnapshot> live;  // all of it, for a live snapshot
 };
 
 // False, with "PATH: why" in `error`, when the file is missing, no regular

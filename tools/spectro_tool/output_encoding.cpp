@@ -20,6 +20,8 @@ std::optional<std::string> EncodeAs(FileFormat format, const SpectrumWords& word
       if (!xml) refusal = N42_ZERO_EXPOSURE_REFUSAL;
       return xml;
     }
+    case FileFormat::Live:
+      break;  // the program's own, read only
   }
   refusal = "no such format";
   return std::nullopt;

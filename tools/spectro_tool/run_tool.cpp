@@ -25,6 +25,8 @@ Outcome RunTool(const std::vector<std::string_view>& args) {
       return RunSum(line);
     case Action::Subtract:
       return RunSubtract(line);
+    case Action::Serve:
+      return RunServe(line);
   }
   return UsageError("no command given");
 }

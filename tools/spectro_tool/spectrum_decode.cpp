@@ -114,4 +114,28 @@ Decoded DecodeDatFile(std::string_view text, std::uint64_t fileSize) {
   return decoded;
 }
 
+Decoded DecodeLiveFile(std::span<const std::uint8_t> bytes, std::uint64_t fileSize) {
+  Decoded decoded;
+  LiveSnapshot snapshot;
+  if (fileSize != bytes.size()) {
+    // A file larger than a snapshot is read no further than one.
+    decoded.problem = "not a live snapshot: " + std::to_string(fileSize) + " bytes, not " +
+                      std::to_string(LIVE_SNAPSHOT_BYTES);
+    return decoded;
+  }
+  if (!DecodeLiveSnapshot(bytes, snapshot, decoded.problem)) return decoded;
+  decoded.ok = true;
+  decoded.words = snapshot.words;
+  decoded.live = snapshot;
+  return decoded;
+}
+
+std::int64_t LiveStartTime(const LiveSnapshot& snapshot) {
+  constexpr std::int64_t kMsPerSecond = 1000;
+  if (snapshot.runStartSeconds != 0) return snapshot.runStartSeconds;
+  std::int64_t taken = snapshot.takenMs / kMsPerSecond;
+  if (snapshot.takenMs % kMsPerSecond < 0) --taken;  // the whole second it lies in
+  return taken - snapshot.words[EXPOSURE_WORD];
+}
+
 }  // namespace spectro::tool
