@@ -42,7 +42,7 @@ struct CommandLine {
   std::vector<CalibrationPeak> peaks;  // --peak, in the order given
   // ---- net ----
   NetOptions net;
-  serve::ServeOptions serve;           // serve's own options
+  serve::ServeOptions serve;  // serve's own options
 };
 
 // The arguments after the program's name. False, with the reason in `error`,
