@@ -102,14 +102,21 @@ TrueSpectrum Single(double area, double level) {
 
 TrueSpectrum Doublet(double separationFwhm, double ratio) {
   const double fwhm = TrueFwhm(TruePeak{1, 0, kSigma, kTail});
-  return TrueSpectrum{50, -0.05,
+  return TrueSpectrum{50,
+                      -0.05,
                       {TruePeak{1e4, 110.3, kSigma, kTail},
                        TruePeak{1e4 * ratio, 110.3 + separationFwhm * fwhm, kSigma, kTail}}};
 }
 
 // What a case is held to: every band for `full` quantities, the bias band
 // for the rest; a least-squares case must fail the area's bands.
-enum Check : std::uint8_t { kAreaCentreFwhm, kAreaCentre, kAreaCentreButFwhm, kBiasOnly, kMustFail };
+enum Check : std::uint8_t {
+  kAreaCentreFwhm,
+  kAreaCentre,
+  kAreaCentreButFwhm,
+  kBiasOnly,
+  kMustFail
+};
 
 struct CheckedCase {
   CoverageCase coverage;
@@ -203,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckedCase{{"LeastSquares300LowContinuum", Single(300, 1), TailMode::Fixed,
                      FitMethod::NeymanChiSquare},
                     kMustFail}),
-    [](const ::testing::TestParamInfo<CheckedCase>& info) { return info.param.coverage.name; });
+    [](const ::testing::TestParamInfo<CheckedCase>& param) { return param.param.coverage.name; });
 
 }  // namespace
 }  // namespace spectro::tool::test

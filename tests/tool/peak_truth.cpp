@@ -43,7 +43,8 @@ std::vector<double> ExpectedCounts(const TrueSpectrum& truth) {
   for (const TruePeak& peak : truth.peaks) {
     const double norm = Norm(peak);
     for (int i = 0; i < TRUTH_CHANNELS; ++i)
-      counts[static_cast<std::size_t>(i)] += peak.area * Simpson(peak, i, i + 1, kStepsPerChannel) / norm;
+      counts[static_cast<std::size_t>(i)] +=
+          peak.area * Simpson(peak, i, i + 1, kStepsPerChannel) / norm;
   }
   return counts;
 }

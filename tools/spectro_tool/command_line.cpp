@@ -2,12 +2,28 @@
 
 #include <array>
 
+#include "spectro_tool/analysis/peak_settings.h"
 #include "spectro_tool/tool_version.h"
 
 namespace spectro::tool {
 namespace {
 
-enum class Option : std::uint8_t { Roi, Json, Log, To, Calibration, Peak };
+enum class Option : std::uint8_t {
+  Roi,
+  Json,
+  Log,
+  To,
+  Calibration,
+  Peak,
+  // ---- the peak analysis ----
+  Csv,
+  Peaks,
+  N42,
+  Threshold,
+  Fwhm,
+  Tail,
+  At,
+};
 
 struct OptionName {
   Option option;
@@ -15,13 +31,21 @@ struct OptionName {
   bool takesValue;
 };
 
-constexpr std::array<OptionName, 6> kOptions = {{
+constexpr std::array<OptionName, 13> kOptions = {{
     {Option::Roi, "--roi", true},
     {Option::Json, "--json", false},
     {Option::Log, "--log", false},
     {Option::To, "--to", true},
     {Option::Calibration, "--calibration", true},
     {Option::Peak, "--peak", true},
+    // ---- the peak analysis ----
+    {Option::Csv, "--csv", false},
+    {Option::Peaks, "--peaks", false},
+    {Option::N42, "--n42", true},
+    {Option::Threshold, "--threshold", true},
+    {Option::Fwhm, "--fwhm", true},
+    {Option::Tail, "--tail", true},
+    {Option::At, "--at", true},
 }};
 
 struct CommandName {
@@ -29,17 +53,86 @@ struct CommandName {
   std::string_view name;
 };
 
-constexpr std::array<CommandName, 3> kCommands = {{
+constexpr std::array<CommandName, 4> kCommands = {{
     {Action::Info, "info"},
     {Action::Convert, "convert"},
     {Action::Plot, "plot"},
+    {Action::Peaks, "peaks"},
 }};
 
 bool IsCalibration(Option option) {
   return option == Option::Calibration || option == Option::Peak;
 }
 
+// ---- the peak analysis ----
+bool IsAnalysis(Option option) {
+  return option == Option::Threshold || option == Option::Fwhm || option == Option::Tail ||
+         option == Option::At;
+}
+
+unsigned AnalysisBit(Option option) {
+  return 1U << (static_cast<unsigned>(option) - static_cast<unsigned>(Option::Threshold));
+}
+
+bool ApplyAnalysis(Option option, std::string_view value, CommandLine& line, std::string& error) {
+  switch (option) {
+    case Option::Csv:
+      line.csv = true;
+      return true;
+    case Option::Peaks:
+      line.drawPeaks = true;
+      return true;
+    case Option::N42:
+      line.n42 = std::string(value);
+      return true;
+    case Option::Threshold:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseThreshold(value, line.analysis, error);
+    case Option::Fwhm:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseFwhm(value, line.analysis, error);
+    case Option::Tail:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseTail(value, line.analysis, error);
+    case Option::At:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseAt(value, line.analysis, error);
+    default:
+      break;
+  }
+  return false;
+}
+
+bool TakesAnalysis(Action action, Option option) {
+  if (action == Action::Peaks)
+    return IsAnalysis(option) || option == Option::Csv || option == Option::N42 ||
+           option == Option::Json || IsCalibration(option);
+  if (action == Action::Plot) return IsAnalysis(option) || option == Option::Peaks;
+  return false;
+}
+
+// Usage errors of the analysis's options that depend on each other.
+bool CheckAnalysis(const CommandLine& line, std::string& error) {
+  if (line.json && line.csv) {
+    error = "--json and --csv: give one of them";
+    return false;
+  }
+  if (line.n42 && !line.calibration) {
+    error =
+        "--n42 needs a calibration (--calibration or --peak): the standard gives each "
+        "peak's energy in keV";
+    return false;
+  }
+  if (line.action == Action::Plot && line.analysisGiven != 0 && !line.drawPeaks) {
+    error = "--threshold, --fwhm, --tail and --at go with --peaks";
+    return false;
+  }
+  return true;
+}
+// ---- end of the peak analysis ----
+
 bool Takes(Action action, Option option) {
+  if (TakesAnalysis(action, option)) return true;
   switch (action) {
     case Action::Info:
       return option == Option::Roi || option == Option::Json;
@@ -47,6 +140,7 @@ bool Takes(Action action, Option option) {
       return option == Option::To || IsCalibration(option);
     case Action::Plot:
       return option == Option::Roi || option == Option::Log || IsCalibration(option);
+    case Action::Peaks:
     case Action::Help:
     case Action::Version:
       break;
@@ -83,7 +177,18 @@ bool AlreadyGiven(const CommandLine& line, Option option) {
     case Option::Calibration:
       return line.calibration.has_value();
     case Option::Peak:
+    case Option::At:
       return false;  // one for each peak
+    case Option::Csv:
+      return line.csv;
+    case Option::Peaks:
+      return line.drawPeaks;
+    case Option::N42:
+      return line.n42.has_value();
+    case Option::Threshold:
+    case Option::Fwhm:
+    case Option::Tail:
+      return (line.analysisGiven & AnalysisBit(option)) != 0;
   }
   return false;
 }
@@ -117,6 +222,8 @@ bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
       if (peak) line.peaks.push_back(*peak);
       return peak.has_value();
     }
+    default:
+      return ApplyAnalysis(option.option, value, line, error);
   }
   return false;
 }
@@ -152,6 +259,10 @@ bool CheckOperands(const CommandLine& line, std::string& error) {
     case Action::Plot:
       if (count == 2) return true;
       error = "plot needs exactly FILE and OUT.png";
+      return false;
+    case Action::Peaks:
+      if (count == 1) return true;
+      error = "peaks needs exactly one FILE";
       return false;
     case Action::Help:
     case Action::Version:
@@ -235,7 +346,7 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
     }
     if (!Apply(*option, value, line, error)) return false;
   }
-  return FitCalibration(line, error) && CheckOperands(line, error);
+  return FitCalibration(line, error) && CheckOperands(line, error) && CheckAnalysis(line, error);
 }
 
 std::string UsageText() {
@@ -243,6 +354,9 @@ std::string UsageText() {
          "       spectro_tool convert IN OUT [CALIBRATION]\n"
          "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
          "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
+         "                         [--peaks [PEAK OPTIONS]]\n"
+         "       spectro_tool peaks FILE [CALIBRATION] [PEAK OPTIONS] [--json | --csv]\n"
+         "                         [--n42 OUT.n42]\n"
          "       spectro_tool --help | --version\n"
          "\n"
          "Looks at, converts and plots the spectrometer's spectrum files: .SPC (binary)\n"
@@ -259,6 +373,25 @@ std::string UsageText() {
          "  plot FILE OUT.png   the spectrum as a PNG picture\n"
          "    --log             counts on a logarithmic scale\n"
          "    --roi A:B         markers at channels A and B, and their sum\n"
+         "    --peaks           the fitted peaks and their background over the bars\n"
+         "  peaks FILE          finds the peaks and fits them by Poisson maximum\n"
+         "                      likelihood: centroid, FWHM, net area, background under\n"
+         "                      the peak (within 1.5 FWHM), each with its 1-sigma\n"
+         "                      uncertainty, the significance and the fit's deviance\n"
+         "    --json, --csv     the results for scripts and spreadsheets\n"
+         "    --n42 OUT.n42     the spectrum with the peaks as N42 AnalysisResults\n"
+         "                      (needs a CALIBRATION)\n"
+         "\n"
+         "PEAK OPTIONS, for peaks and plot --peaks:\n"
+         "  --threshold Z       a found peak is reported when the search's filter and\n"
+         "                      its fitted net area are both Z standard deviations\n"
+         "                      above zero (default 3)\n"
+         "  --fwhm F            the expected FWHM in channels (default 7): the search's\n"
+         "                      filter, and the width of peaks too weak to fix their own\n"
+         "  --tail auto|none|K  the low-energy tail: kept where the likelihood ratio\n"
+         "                      supports it (auto, the default), never, or fixed to join\n"
+         "                      K sigmas below the centre\n"
+         "  --at CHANNEL        also fit a peak at CHANNEL (found or not); repeatable\n"
          "\n"
          "CALIBRATION, an energy scale for convert and plot, one of:\n"
          "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"

@@ -20,6 +20,7 @@ struct Outcome {
 Outcome RunInfo(const CommandLine& line);
 Outcome RunConvert(const CommandLine& line);
 Outcome RunPlot(const CommandLine& line);
+Outcome RunPeaks(const CommandLine& line);  // analysis/peaks_command.cpp
 
 // The whole tool: the arguments after the program's name.
 Outcome RunTool(const std::vector<std::string_view>& args);

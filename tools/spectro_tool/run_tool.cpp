@@ -19,6 +19,8 @@ Outcome RunTool(const std::vector<std::string_view>& args) {
       return RunConvert(line);
     case Action::Plot:
       return RunPlot(line);
+    case Action::Peaks:
+      return RunPeaks(line);
   }
   return UsageError("no command given");
 }

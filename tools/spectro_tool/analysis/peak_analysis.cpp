@@ -104,8 +104,8 @@ void FitGroup(std::span<const double> counts, const std::vector<Wanted>& peaks, 
   group.firstChannel = from + 1;
   group.lastChannel = to;
   FitRequest request = RequestFor(counts, peaks, from, to, settings, group);
-  const int parameters = 3 + (settings.tailMode == TailMode::Free ? 1 : 0) +
-                         2 * static_cast<int>(peaks.size());
+  const int parameters =
+      3 + (settings.tailMode == TailMode::Free ? 1 : 0) + 2 * static_cast<int>(peaks.size());
   if (static_cast<int>(request.channels.size()) < parameters + kExtraChannels) {
     group.refusal = Span(group) + " hold too few channels that are not saturated for a fit";
     group.request = request;
@@ -123,8 +123,7 @@ void FitGroup(std::span<const double> counts, const std::vector<Wanted>& peaks, 
       if (fit.outcome != FitOutcome::Converged) continue;
       const double statistic = 2 * (plain.objective - fit.objective);
       if (statistic > group.tailStatistic) group.tailStatistic = statistic;
-      if (statistic >= TAIL_TEST_LIMIT &&
-          (!group.tailed || fit.objective < group.fit.objective)) {
+      if (statistic >= TAIL_TEST_LIMIT && (!group.tailed || fit.objective < group.fit.objective)) {
         group.tailed = true;
         group.request = tailed;
         group.fit = fit;
@@ -217,10 +216,10 @@ PeakAnalysis Analyse(std::span<const double> counts, std::vector<Wanted> wanted,
       ++end;
     std::vector<Wanted> members(wanted.begin() + static_cast<std::ptrdiff_t>(begin),
                                 wanted.begin() + static_cast<std::ptrdiff_t>(end));
-    const int from = std::max(0, static_cast<int>(std::floor(members.front().centre -
-                                                             kLeftFwhm * fwhm)));
-    const int to = std::min(last, static_cast<int>(std::ceil(members.back().centre +
-                                                             kRightFwhm * fwhm)));
+    const int from =
+        std::max(0, static_cast<int>(std::floor(members.front().centre - kLeftFwhm * fwhm)));
+    const int to =
+        std::min(last, static_cast<int>(std::ceil(members.back().centre + kRightFwhm * fwhm)));
     GroupResult group;
     for (;;) {
       group = GroupResult{};
@@ -255,11 +254,10 @@ PeakAnalysis AnalysePeaks(std::span<const double> counts, const AnalysisSettings
     wanted.push_back(Wanted{centre, true});
   for (const SearchCandidate& found :
        SearchPeaks(counts, settings.searchFwhm, settings.threshold)) {
-    const bool replaced = std::any_of(settings.centres.begin(), settings.centres.end(),
-                                      [&](double centre) {
-                                        return std::fabs(centre - found.centre) <
-                                               kSameFwhm * settings.searchFwhm;
-                                      });
+    const bool replaced =
+        std::any_of(settings.centres.begin(), settings.centres.end(), [&](double centre) {
+          return std::fabs(centre - found.centre) < kSameFwhm * settings.searchFwhm;
+        });
     if (!replaced) wanted.push_back(Wanted{found.centre, false});
   }
   return Analyse(counts, wanted, settings, true);

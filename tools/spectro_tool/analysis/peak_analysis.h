@@ -19,7 +19,7 @@
 namespace spectro::tool::analysis {
 
 inline constexpr double TAIL_TEST_LIMIT = 3.841458820694124;
-inline constexpr double SMALLEST_FWHM = 1.5;   // channels: a narrower peak is not resolved
+inline constexpr double SMALLEST_FWHM = 1.5;  // channels: a narrower peak is not resolved
 inline constexpr double SATURATED_COUNT = 65535;
 inline constexpr double DEFAULT_THRESHOLD = 3.0;
 // A group whose fitted FWHM is less certain than this share of itself is
@@ -39,9 +39,9 @@ struct AnalysisSettings {
 };
 
 struct PeakResult {
-  int group = 0;         // index into PeakAnalysis::groups
-  bool asked = false;    // given in `centres`, not found by the search
-  double centre = 0;     // channel position x; channel number is x + 0.5
+  int group = 0;       // index into PeakAnalysis::groups
+  bool asked = false;  // given in `centres`, not found by the search
+  double centre = 0;   // channel position x; channel number is x + 0.5
   double centreSigma = 0;
   double fwhm = 0;  // channels
   double fwhmSigma = 0;

@@ -12,11 +12,14 @@ constexpr double kStartDamping = 1e-3;
 constexpr double kDampingUp = 10;
 constexpr double kDampingDown = 0.3;
 constexpr double kMostDamping = 1e12;
-// Converged when a step promises less than this fall of -ln L: far below the
-// 0.5 that one standard deviation is worth.
-constexpr double kPromisedFall = 1e-8;
-constexpr double kSmallestSigma = 0.05;  // channels; narrower is refused by the analysis
-constexpr double kTailStep = 1e-5;       // for the derivative by the tail
+// Converged when a step promises less than this fall of -ln L, a step of
+// about 1e-6 standard deviations: far below the 0.5 that one is worth, and
+// small enough that rounding differences between platforms stay out of the
+// figures reported. A fit that stalls within rounding converges at kStallFall.
+constexpr double kPromisedFall = 1e-12;
+constexpr double kStallFall = 1e-8;
+constexpr double kSmallestSigma = 0.05;   // channels; narrower is refused by the analysis
+constexpr double kTailStep = 1e-5;        // for the derivative by the tail
 constexpr double kDifferenceStep = 1e-4;  // relative, for the observed information
 constexpr double kSmallestModel = 1e-300;
 
@@ -240,8 +243,8 @@ FitResult FitPeaks(const FitRequest& request) {
   }
   // A background that is nowhere negative over the span, for the likelihood.
   const double halfSpan = 0.5 * (last.to - first.from);
-  v[PARAM_SLOPE] = std::clamp(v[PARAM_SLOPE], -0.9 * v[PARAM_LEVEL] / halfSpan,
-                              0.9 * v[PARAM_LEVEL] / halfSpan);
+  v[PARAM_SLOPE] =
+      std::clamp(v[PARAM_SLOPE], -0.9 * v[PARAM_LEVEL] / halfSpan, 0.9 * v[PARAM_LEVEL] / halfSpan);
 
   Eigen::VectorXd model;
   Eigen::MatrixXd j;
@@ -271,7 +274,7 @@ FitResult FitPeaks(const FitRequest& request) {
       if (trialObjective <= objective) {
         const double promised = -0.5 * gradient.dot(step);
         v = trial;
-        converged = objective - trialObjective < kPromisedFall && promised < kPromisedFall;
+        converged = promised < kPromisedFall;
         objective = trialObjective;
         damping = std::max(damping * kDampingDown, 1e-9);
         stepped = true;
@@ -289,7 +292,7 @@ FitResult FitPeaks(const FitRequest& request) {
     Scoring(request, model, j, gradient, curvature);
     const Eigen::LDLT<Eigen::MatrixXd> solver(curvature);
     const Eigen::VectorXd step = solver.solve(-gradient);
-    converged = step.allFinite() && -0.5 * gradient.dot(step) < kPromisedFall;
+    converged = step.allFinite() && -0.5 * gradient.dot(step) < kStallFall;
   }
   result.values = v;
   result.objective = objective;

@@ -6,7 +6,7 @@
 namespace spectro::tool::analysis {
 namespace {
 
-constexpr double kRootTwoPi = 2.5066282746310002;  // sqrt(2 pi)
+constexpr double kRootTwoPi = 2.5066282746310002;        // sqrt(2 pi)
 constexpr double kHalfWidthFactor = 1.1774100225154747;  // sqrt(2 ln 2)
 
 // The standard normal's upper tail, 1 - Phi(t), without cancellation.
@@ -33,8 +33,7 @@ double ShareBetween(const PeakShape& shape, double from, double to) {
   if (b <= 0 && shape.tail > 0 && b < -shape.tail) {
     const double whole = WholeArea(shape.tail);
     const double half = 0.5 * shape.tail * shape.tail;
-    return (std::exp(shape.tail * b + half) - std::exp(shape.tail * a + half)) / shape.tail /
-           whole;
+    return (std::exp(shape.tail * b + half) - std::exp(shape.tail * a + half)) / shape.tail / whole;
   }
   return ShareAbove(a, shape.tail) - ShareAbove(b, shape.tail);
 }
