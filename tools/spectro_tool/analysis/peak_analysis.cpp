@@ -82,6 +82,15 @@ std::string Span(const GroupResult& group) {
          std::to_string(group.lastChannel);
 }
 
+// Whether a fit that did not converge ran to a width the channels cannot resolve.
+bool Narrowed(const GroupResult& group) {
+  const int sigma = SigmaIndex(group.request);
+  if (sigma < 0 || group.fit.values.size() == 0) return false;
+  const int tail = TailIndex(group.request);
+  const Eigen::VectorXd& v = group.fit.values;
+  return FullWidthAtHalfMaximum(v[sigma], tail >= 0 ? v[tail] : group.request.tail) < SMALLEST_FWHM;
+}
+
 double SigmaFor(double fwhm, double tail) { return fwhm / FullWidthAtHalfMaximum(1, tail); }
 
 // Whether the fit measures the group's width to within WIDTH_DETERMINED.
@@ -145,7 +154,9 @@ void FitGroup(std::span<const double> counts, const std::vector<Wanted>& peaks, 
     case FitOutcome::Converged:
       break;
     case FitOutcome::NotConverged:
-      group.refusal = "the fit of " + Span(group) + " does not converge";
+      group.refusal = Narrowed(group) ? "narrower than the channels resolve: the fit of " +
+                                            Span(group) + " runs to a FWHM below 1.5 channels"
+                                      : "the fit of " + Span(group) + " does not converge";
       break;
     case FitOutcome::Singular:
       group.refusal = "the counts of " + Span(group) + " do not determine the fit";
