@@ -53,6 +53,11 @@ for input in in/*.SPC in/*.dat; do
   compare "$base-peaks" convert "$input" "@/$base-peaks.spe" --peak 10=100 --peak 200=1900
   compare "$base-info" info "$input" --json --roi 3:90
 done
+# The peak analysis: the same fits to the printed digit, and the same N42 results.
+compare peaks-text peaks in/three_peaks.SPC --calibration 0,3.2
+compare peaks-json peaks in/three_peaks.SPC --json --calibration 0,3.2 --n42 @/peaks.n42
+compare peaks-csv peaks in/three_peaks.SPC --csv --tail 1.2 --at 170
+compare peaks-lf peaks in/lf.dat --json
 compare all-to-csv convert --to csv in/long_515.SPC in/lf.dat @
 compare unknown-extension convert in/long_515.SPC @/x.xml
 compare missing-input convert in/nosuch.SPC @/x.dat

@@ -385,7 +385,7 @@ std::string UsageText() {
          "PEAK OPTIONS, for peaks and plot --peaks:\n"
          "  --threshold Z       a found peak is reported when the search's filter and\n"
          "                      its fitted net area are both Z standard deviations\n"
-         "                      above zero (default 3)\n"
+         "                      above zero (default 3.3)\n"
          "  --fwhm F            the expected FWHM in channels (default 7): the search's\n"
          "                      filter, and the width of peaks too weak to fix their own\n"
          "  --tail auto|none|K  the low-energy tail: kept where the likelihood ratio\n"

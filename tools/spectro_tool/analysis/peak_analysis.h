@@ -21,7 +21,7 @@ namespace spectro::tool::analysis {
 inline constexpr double TAIL_TEST_LIMIT = 3.841458820694124;
 inline constexpr double SMALLEST_FWHM = 1.5;  // channels: a narrower peak is not resolved
 inline constexpr double SATURATED_COUNT = 65535;
-inline constexpr double DEFAULT_THRESHOLD = 3.0;
+inline constexpr double DEFAULT_THRESHOLD = 3.3;
 // A group whose fitted FWHM is less certain than this share of itself is
 // fitted again with the expected FWHM (and the tail given, or none).
 inline constexpr double WIDTH_DETERMINED = 0.03;

@@ -7,7 +7,7 @@
 // value to its uncertainty's second significant digit. Pure functions.
 //
 // Text:
-//   RUN1.SPC: 3 peaks (threshold 3 sigma, expected FWHM 7 channels, tail auto)
+//   RUN1.SPC: 3 peaks (threshold 3.3 sigma, expected FWHM 7 channels, tail auto)
 //     peak  channel          keV              FWHM ch       net area      background   signif.
 //     1     112.48 +- 0.03   661.6 +- 0.2     7.05 +- 0.07  10010 +- 130  1040 +- 20   76.4
 //     ...
