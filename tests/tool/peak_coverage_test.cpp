@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 2.5 sigma peaks, and a tenth of a neighbour one FWHM away: the
         // pulls are not Gaussian there, but the area is unbiased.
         CheckedCase{Given("Area100Given", Single(100, 50)), kBiasOnly},
+        CheckedCase{Given("Area30Given", Single(30, 50)), kBiasOnly},
+        CheckedCase{Given("Area30LowContinuum", Single(30, 1)), kBiasOnly},
         CheckedCase{{"Doublet1Fwhm1to10", Doublet(1, 0.1)}, kBiasOnly},
         // The same draws as Area300LowContinuum by weighted least squares.
         CheckedCase{{"LeastSquares300LowContinuum", Single(300, 1), TailMode::Fixed,
