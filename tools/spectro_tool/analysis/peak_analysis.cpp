@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "spectro_tool/analysis/peak_search.h"
+#include "spectro_tool/decimal_text.h"
 
 namespace spectro::tool::analysis {
 namespace {
@@ -203,8 +204,8 @@ PeakResult ResultOf(const GroupResult& group, int groupIndex, std::size_t p, boo
   peak.background = background(v);
   peak.backgroundSigma = PropagatedSigma(background, v, cov);
   if (peak.fwhm < SMALLEST_FWHM) {
-    peak.refusal = "narrower than the channels resolve: a FWHM of " +
-                   std::to_string(peak.fwhm).substr(0, 4) + " channels, below 1.5";
+    peak.refusal = "narrower than the channels resolve: a FWHM of " + FixedDecimal(peak.fwhm, 2) +
+                   " channels, below 1.5";
   }
   return peak;
 }

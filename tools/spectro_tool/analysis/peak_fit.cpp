@@ -125,27 +125,41 @@ double Objective(const FitRequest& request, const Eigen::VectorXd& model) {
   return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
 }
 
-// The gradient of the objective and its expected curvature (Fisher scoring:
-// J' W J), for the step.
-void Scoring(const FitRequest& request, const Eigen::VectorXd& model, const Eigen::MatrixXd& j,
-             Eigen::VectorXd& gradient, Eigen::MatrixXd& curvature) {
+// Per channel, the objective's derivative by the model's counts, and its
+// second derivative: expected (Fisher scoring, for the steps) and observed
+// (for the uncertainties).
+struct ChannelTerms {
+  Eigen::VectorXd slope;
+  Eigen::VectorXd expected;
+  Eigen::VectorXd observed;
+};
+
+ChannelTerms TermsOf(const FitRequest& request, const Eigen::VectorXd& model) {
   const auto n = static_cast<Eigen::Index>(request.channels.size());
-  Eigen::VectorXd slope(n);
-  Eigen::VectorXd weight(n);
+  ChannelTerms terms{Eigen::VectorXd(n), Eigen::VectorXd(n), Eigen::VectorXd(n)};
   for (Eigen::Index c = 0; c < n; ++c) {
     const double counts = request.channels[static_cast<std::size_t>(c)].counts;
     const double m = std::max(model[c], kSmallestModel);
     if (request.method == FitMethod::PoissonLikelihood) {
-      slope[c] = 1 - counts / m;
-      weight[c] = 1 / m;
+      terms.slope[c] = 1 - counts / m;
+      terms.expected[c] = 1 / m;
+      terms.observed[c] = counts / (m * m);
     } else {
       const double w = 1 / std::max(counts, 1.0);
-      slope[c] = (m - counts) * w;
-      weight[c] = w;
+      terms.slope[c] = (m - counts) * w;
+      terms.expected[c] = w;
+      terms.observed[c] = w;
     }
   }
-  gradient = j.transpose() * slope;
-  curvature = j.transpose() * weight.asDiagonal() * j;
+  return terms;
+}
+
+// The gradient of the objective and its expected curvature (J' W J), for the step.
+void Scoring(const FitRequest& request, const Eigen::VectorXd& model, const Eigen::MatrixXd& j,
+             Eigen::VectorXd& gradient, Eigen::MatrixXd& curvature) {
+  const ChannelTerms terms = TermsOf(request, model);
+  gradient = j.transpose() * terms.slope;
+  curvature = j.transpose() * terms.expected.asDiagonal() * j;
 }
 
 bool Admissible(const FitRequest& request, const Layout& layout, const Eigen::VectorXd& v) {
@@ -170,21 +184,8 @@ Eigen::MatrixXd ObservedInformation(const FitRequest& request, const Layout& lay
   Eigen::VectorXd model;
   Eigen::MatrixXd j;
   Evaluate(request, layout, v, middle, model, &j);
-  const auto n = static_cast<Eigen::Index>(request.channels.size());
-  Eigen::VectorXd residual(n);
-  Eigen::VectorXd weight(n);
-  for (Eigen::Index c = 0; c < n; ++c) {
-    const double counts = request.channels[static_cast<std::size_t>(c)].counts;
-    const double m = std::max(model[c], kSmallestModel);
-    if (request.method == FitMethod::PoissonLikelihood) {
-      weight[c] = counts / (m * m);
-      residual[c] = 1 - counts / m;
-    } else {
-      weight[c] = 1 / std::max(counts, 1.0);
-      residual[c] = (m - counts) * weight[c];
-    }
-  }
-  Eigen::MatrixXd information = j.transpose() * weight.asDiagonal() * j;
+  const ChannelTerms terms = TermsOf(request, model);
+  Eigen::MatrixXd information = j.transpose() * terms.observed.asDiagonal() * j;
   // The model's own curvature, by the parameters that it is not linear in.
   for (int k = 0; k < layout.size; ++k) {
     if (k == PARAM_LEVEL || k == PARAM_SLOPE) continue;
@@ -198,7 +199,7 @@ Eigen::MatrixXd ObservedInformation(const FitRequest& request, const Layout& lay
     Eigen::MatrixXd jDown;
     Evaluate(request, layout, up, middle, ignored, &jUp);
     Evaluate(request, layout, down, middle, ignored, &jDown);
-    information.col(k) += (jUp - jDown).transpose() * residual / (2 * step);
+    information.col(k) += (jUp - jDown).transpose() * terms.slope / (2 * step);
   }
   return 0.5 * (information + information.transpose());
 }
