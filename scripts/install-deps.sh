@@ -24,6 +24,7 @@ packages=(
   dpkg-dev file desktop-file-utils man-db libxml2-utils lintian  # the .deb and its test
   libxml2-dev  # the tests of spectro_tool's N42 files
   libboost-dev  # spectro_tool serve: Boost.Beast and Boost.Asio, header-only, for both builds
+  libeigen3-dev  # spectro_tool peaks: the linear algebra of the fit, header-only, for both builds
   chromium chromium-driver python3-selenium prometheus  # the serve lane: a real browser and Prometheus
   stress-ng    # make stress-test: every core busy while the tests run
   qemu-system-x86 linux-image-amd64 busybox-static python3 kmod  # the virtual-machine lane (tests/vm)

@@ -64,6 +64,11 @@ compare sum-overflow sum in/long_515.SPC in/long_515.SPC in/long_515.SPC in/long
 compare subtract-csv subtract in/long_515.SPC in/cr.dat @/subtracted.csv
 compare subtract-n42 subtract in/long_515.SPC in/cr.dat @/subtracted.n42
 compare net-background net in/lf.dat --roi 50:60 --background in/cr.dat --k-alpha 2.326 --json
+# The peak analysis: the same fits to the printed digit, and the same N42 results.
+compare peaks-text peaks in/three_peaks.SPC --calibration 0,3.2
+compare peaks-json peaks in/three_peaks.SPC --json --calibration 0,3.2 --n42 @/peaks.n42
+compare peaks-csv peaks in/three_peaks.SPC --csv --tail 1.2 --at 170
+compare peaks-lf peaks in/lf.dat --json
 compare all-to-csv convert --to csv in/long_515.SPC in/lf.dat @
 compare unknown-extension convert in/long_515.SPC @/x.xml
 compare missing-input convert in/nosuch.SPC @/x.dat

@@ -3,12 +3,28 @@
 #include <algorithm>
 #include <array>
 
+#include "spectro_tool/analysis/peak_settings.h"
 #include "spectro_tool/tool_version.h"
 
 namespace spectro::tool {
 namespace {
 
-enum class Option : std::uint8_t { Roi, Json, Log, To, Calibration, Peak };
+enum class Option : std::uint8_t {
+  Roi,
+  Json,
+  Log,
+  To,
+  Calibration,
+  Peak,
+  // ---- the peak analysis ----
+  Csv,
+  Peaks,
+  N42,
+  Threshold,
+  Fwhm,
+  Tail,
+  At,
+};
 
 struct OptionName {
   Option option;
@@ -16,13 +32,21 @@ struct OptionName {
   bool takesValue;
 };
 
-constexpr std::array<OptionName, 6> kOptions = {{
+constexpr std::array<OptionName, 13> kOptions = {{
     {Option::Roi, "--roi", true},
     {Option::Json, "--json", false},
     {Option::Log, "--log", false},
     {Option::To, "--to", true},
     {Option::Calibration, "--calibration", true},
     {Option::Peak, "--peak", true},
+    // ---- the peak analysis ----
+    {Option::Csv, "--csv", false},
+    {Option::Peaks, "--peaks", false},
+    {Option::N42, "--n42", true},
+    {Option::Threshold, "--threshold", true},
+    {Option::Fwhm, "--fwhm", true},
+    {Option::Tail, "--tail", true},
+    {Option::At, "--at", true},
 }};
 
 struct CommandName {
@@ -30,7 +54,7 @@ struct CommandName {
   std::string_view name;
 };
 
-constexpr std::array<CommandName, 6> kCommands = {{
+constexpr std::array<CommandName, 7> kCommands = {{
     {Action::Info, "info"},
     {Action::Convert, "convert"},
     {Action::Plot, "plot"},
@@ -38,13 +62,83 @@ constexpr std::array<CommandName, 6> kCommands = {{
     {Action::Net, "net"},
     {Action::Sum, "sum"},
     {Action::Subtract, "subtract"},
+    // ---- the peak analysis ----
+    {Action::Peaks, "peaks"},
 }};
 
 bool IsCalibration(Option option) {
   return option == Option::Calibration || option == Option::Peak;
 }
 
+// ---- the peak analysis ----
+bool IsAnalysis(Option option) {
+  return option == Option::Threshold || option == Option::Fwhm || option == Option::Tail ||
+         option == Option::At;
+}
+
+unsigned AnalysisBit(Option option) {
+  return 1U << (static_cast<unsigned>(option) - static_cast<unsigned>(Option::Threshold));
+}
+
+bool ApplyAnalysis(Option option, std::string_view value, CommandLine& line, std::string& error) {
+  switch (option) {
+    case Option::Csv:
+      line.csv = true;
+      return true;
+    case Option::Peaks:
+      line.drawPeaks = true;
+      return true;
+    case Option::N42:
+      line.n42 = std::string(value);
+      return true;
+    case Option::Threshold:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseThreshold(value, line.analysis, error);
+    case Option::Fwhm:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseFwhm(value, line.analysis, error);
+    case Option::Tail:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseTail(value, line.analysis, error);
+    case Option::At:
+      line.analysisGiven |= AnalysisBit(option);
+      return analysis::ParseAt(value, line.analysis, error);
+    default:
+      break;
+  }
+  return false;
+}
+
+bool TakesAnalysis(Action action, Option option) {
+  if (action == Action::Peaks)
+    return IsAnalysis(option) || option == Option::Csv || option == Option::N42 ||
+           option == Option::Json || IsCalibration(option);
+  if (action == Action::Plot) return IsAnalysis(option) || option == Option::Peaks;
+  return false;
+}
+
+// Usage errors of the analysis's options that depend on each other.
+bool CheckAnalysis(const CommandLine& line, std::string& error) {
+  if (line.json && line.csv) {
+    error = "--json and --csv both choose the output: give one of them";
+    return false;
+  }
+  if (line.n42 && !line.calibration) {
+    error =
+        "--n42 needs a calibration (--calibration or --peak): the standard gives each "
+        "peak's energy in keV";
+    return false;
+  }
+  if (line.action == Action::Plot && line.analysisGiven != 0 && !line.drawPeaks) {
+    error = "--threshold, --fwhm, --tail and --at go with --peaks";
+    return false;
+  }
+  return true;
+}
+// ---- end of the peak analysis ----
+
 bool Takes(Action action, Option option) {
+  if (TakesAnalysis(action, option)) return true;
   switch (action) {
     case Action::Info:
       return option == Option::Roi || option == Option::Json;
@@ -53,10 +147,11 @@ bool Takes(Action action, Option option) {
     case Action::Plot:
       return option == Option::Roi || option == Option::Log || IsCalibration(option);
     case Action::Net:
-      return option == Option::Roi || option == Option::Json;
+      return option == Option::Roi || option == Option::Json || option == Option::Csv;
     case Action::Sum:
     case Action::Subtract:
     case Action::Serve:  // serve/serve_options.h
+    case Action::Peaks:
     case Action::Help:
     case Action::Version:
       break;
@@ -93,7 +188,18 @@ bool AlreadyGiven(const CommandLine& line, Option option) {
     case Option::Calibration:
       return line.calibration.has_value();
     case Option::Peak:
+    case Option::At:
       return false;  // one for each peak
+    case Option::Csv:
+      return line.csv;
+    case Option::Peaks:
+      return line.drawPeaks;
+    case Option::N42:
+      return line.n42.has_value();
+    case Option::Threshold:
+    case Option::Fwhm:
+    case Option::Tail:
+      return (line.analysisGiven & AnalysisBit(option)) != 0;
   }
   return false;
 }
@@ -127,6 +233,8 @@ bool Apply(const OptionName& option, std::string_view value, CommandLine& line,
       if (peak) line.peaks.push_back(*peak);
       return peak.has_value();
     }
+    default:
+      return ApplyAnalysis(option.option, value, line, error);
   }
   return false;
 }
@@ -161,6 +269,10 @@ bool CheckOperands(const CommandLine& line, std::string& error) {
       error = "subtract needs exactly GROSS, BACKGROUND and OUT";
       return false;
     case Action::Serve:
+    case Action::Peaks:
+      if (count == 1) return true;
+      error = "peaks needs exactly one FILE";
+      return false;
     case Action::Help:
     case Action::Version:
       break;
@@ -249,10 +361,12 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
                : !ApplyNetOption(*netOption, value, line.net, error))
       return false;
   }
-  if (!SettleCalibration(line.peaks, line.calibration, error) || !CheckOperands(line, error))
+  if (!SettleCalibration(line.peaks, line.calibration, error) || !CheckOperands(line, error) ||
+      !CheckAnalysis(line, error))
     return false;
-  return line.action != Action::Net || FinishNetOptions(line.net, line.roi, line.json, error);
-}
+  if (line.action != Action::Net) return true;
+  line.net.csv = line.csv;
+  return FinishNetOptions(line.net, line.roi, error);
 
 bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
                      std::string_view& value, std::string& error) {
@@ -275,6 +389,9 @@ std::string UsageText() {
          "       spectro_tool convert IN OUT [CALIBRATION]\n"
          "       spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]\n"
          "       spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]\n"
+         "                         [--peaks [PEAK OPTIONS]]\n"
+         "       spectro_tool peaks FILE [CALIBRATION] [PEAK OPTIONS] [--json | --csv]\n"
+         "                         [--n42 OUT.n42]\n"
          "       spectro_tool net FILE... --roi A:B BACKGROUND [LIMITS] [--sensitivity S\n"
          "                    [--sensitivity-uncertainty U]] [--json | --csv]\n"
          "       spectro_tool sum IN... OUT\n"
@@ -297,6 +414,14 @@ std::string UsageText() {
          "  plot FILE OUT.png   the spectrum as a PNG picture\n"
          "    --log             counts on a logarithmic scale\n"
          "    --roi A:B         markers at channels A and B, and their sum\n"
+         "    --peaks           the fitted peaks and their background over the bars\n"
+         "  peaks FILE          finds the peaks and fits them by Poisson maximum\n"
+         "                      likelihood: centroid, FWHM, net area, background under\n"
+         "                      the peak (within 1.5 FWHM), each with its 1-sigma\n"
+         "                      uncertainty, the significance and the fit's deviance\n"
+         "    --json, --csv     the results for scripts and spreadsheets\n"
+         "    --n42 OUT.n42     the spectrum with the peaks as N42 AnalysisResults\n"
+         "                      (needs a CALIBRATION)\n"
          "  net FILE...         net counts and rate of channels A to B (--roi A:B), with\n"
          "                      uncertainty, decision threshold and detection limit\n"
          "    --sides W|L,R     BACKGROUND from side regions of W (or L and R) channels\n"
@@ -316,6 +441,17 @@ std::string UsageText() {
          "  subtract GROSS BACKGROUND OUT  GROSS less BACKGROUND scaled by exposure,\n"
          "                      with uncertainties; OUT .csv or .n42\n" +
          serve::ServeUsageText() +
+         "\n"
+         "PEAK OPTIONS, for peaks and plot --peaks:\n"
+         "  --threshold Z       a found peak is reported when the search's filter and\n"
+         "                      its fitted net area are both Z standard deviations\n"
+         "                      above zero (default 3.3)\n"
+         "  --fwhm F            the expected FWHM in channels (default 7): the search's\n"
+         "                      filter, and the width of peaks too weak to fix their own\n"
+         "  --tail auto|none|K  the low-energy tail: kept where the likelihood ratio\n"
+         "                      supports it (auto, the default), never, or fixed to join\n"
+         "                      K sigmas below the centre\n"
+         "  --at CHANNEL        also fit a peak at CHANNEL (found or not); repeatable\n"
          "\n"
          "CALIBRATION, an energy scale for convert and plot, one of:\n"
          "  --calibration A,B[,C]  E = A + B*x + C*x^2 in keV, x the channel position\n"

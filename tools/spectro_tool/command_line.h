@@ -2,7 +2,8 @@
 //   spectro_tool info FILE... [--roi A:B] [--json]
 //   spectro_tool convert IN OUT [CALIBRATION]
 //   spectro_tool convert --to FORMAT IN... DIR [CALIBRATION]
-//   spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION]
+//   spectro_tool plot FILE OUT.png [--log] [--roi A:B] [CALIBRATION] [--peaks [PEAK OPTIONS]]
+//   spectro_tool peaks FILE [CALIBRATION] [PEAK OPTIONS] [--json | --csv] [--n42 OUT]
 //   spectro_tool net FILE... --roi A:B BACKGROUND [LIMITS] [--sensitivity S]
 //                [--json | --csv]                  (analysis/net_options.h)
 //   spectro_tool sum IN... OUT
@@ -10,8 +11,9 @@
 //   spectro_tool serve [OPTIONS] (serve/serve_options.h)
 //   spectro_tool --help | --version
 // where CALIBRATION is --calibration A,B[,C] or two or more --peak CHANNEL=KEV
-// (energy_calibration.h). Options may stand anywhere after the command; "--"
-// ends them. A value follows its option as the next argument or after "=".
+// (energy_calibration.h) and PEAK OPTIONS are --threshold Z, --fwhm F,
+// --tail auto|none|K and --at CHANNEL (analysis/peak_settings.h). Options may stand anywhere after
+// the command; "--" ends them. A value follows its option as the next argument or after "=".
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "spectro_tool/analysis/net_options.h"
+#include "spectro_tool/analysis/peak_analysis.h"
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/roi.h"
@@ -28,7 +31,9 @@
 
 namespace spectro::tool {
 
-enum class Action : std::uint8_t { Help, Version, Info, Convert, Plot, Net, Sum, Subtract, Serve };
+enum class Action : std::uint8_t {
+  Help, Version, Info, Convert, Plot, Net, Sum, Subtract, Serve, Peaks
+};
 
 struct CommandLine {
   Action action = Action::Help;
@@ -43,6 +48,13 @@ struct CommandLine {
   // ---- net ----
   NetOptions net;
   serve::ServeOptions serve;  // serve's own options
+
+  // ---- the peak analysis: peaks, and plot --peaks ----
+  bool csv = false;
+  bool drawPeaks = false;          // plot --peaks
+  std::optional<std::string> n42;  // peaks --n42 OUT
+  analysis::AnalysisSettings analysis;
+  unsigned analysisGiven = 0;  // the analysis options given, a bit each
 };
 
 // The arguments after the program's name. False, with the reason in `error`,

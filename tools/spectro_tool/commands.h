@@ -27,6 +27,7 @@ Outcome RunSubtract(const CommandLine& line);
 // Serves until SIGINT or SIGTERM (serve/serve_command.cpp); it prints where it
 // listens on stdout as soon as it does, and its outcome holds only errors.
 Outcome RunServe(const CommandLine& line);
+Outcome RunPeaks(const CommandLine& line);  // analysis/peaks_command.cpp
 
 // The whole tool: the arguments after the program's name.
 Outcome RunTool(const std::vector<std::string_view>& args);

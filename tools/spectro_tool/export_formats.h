@@ -66,6 +66,9 @@ struct ExportDetails {
   std::string softwareName;     // the software that writes the file, one word: "spectro_tool"
   std::string softwareVersion;  // its version, one word: "0.1.0"
   std::optional<EnergyCalibration> calibration;  // none: the channels have no energy
+  // N42 only: AnalysisResults elements, indented one level, written after the
+  // RadMeasurement (analysis/peak_report.h); empty for none.
+  std::string n42AnalysisResults;
 };
 
 std::string EncodeCsv(const SpectrumWords& words, const ExportDetails& details);

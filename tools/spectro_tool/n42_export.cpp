@@ -114,6 +114,7 @@ std::optional<std::string> EncodeN42(const SpectrumWords& words, const ExportDet
   xml += ChannelData(words);
   xml += Indent(2) + "</Spectrum>\n";
   xml += Indent(1) + "</RadMeasurement>\n";
+  xml += details.n42AnalysisResults;
   xml += "</RadInstrumentData>\n";
   return xml;
 }

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "measure/file_system.h"
+#include "spectro_tool/analysis/peak_curves.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/input_file.h"
@@ -43,6 +44,22 @@ Outcome RunPlot(const CommandLine& line) {
   request.logScale = line.logScale;
   request.roi = line.roi;
   request.calibration = line.calibration;
+  // ---- plot --peaks ----
+  if (line.drawPeaks) {
+    const analysis::PeakAnalysis peaks =
+        analysis::AnalysePeaks(ChannelCounts(input.words), line.analysis);
+    constexpr double kCurveStep = 1.0 / PLOT_CHANNEL_PIXELS;  // a point a column
+    for (const auto& fitted : analysis::FitCurves(peaks, kCurveStep)) {
+      PlotCurve model{{}, PLOT_FIT};
+      PlotCurve background{{}, PLOT_CONTINUUM};
+      for (const analysis::CurvePoint& point : fitted) {
+        model.points.emplace_back(point.x, point.model);
+        background.points.emplace_back(point.x, point.background);
+      }
+      request.curves.push_back(std::move(background));
+      request.curves.push_back(std::move(model));
+    }
+  }
   std::string png;
   if (!EncodePng(RenderPlot(input.words, request), PLOT_PALETTE, png)) {
     outcome.exitCode = EXIT_CODE_DATA_ERROR;

@@ -71,6 +71,16 @@ int BarHeight(std::uint16_t counts, const CountScale& scale) {
   return std::clamp(height, 1, PLOT_AREA_HEIGHT);
 }
 
+int CurveHeight(double counts, const CountScale& scale) {
+  double share = 0;
+  if (scale.logarithmic) {
+    share = counts > 1 ? std::log10(counts) / scale.decades : 0;
+  } else {
+    share = counts / scale.top;
+  }
+  return std::clamp(static_cast<int>(std::lround(share * PLOT_AREA_HEIGHT)), 0, PLOT_AREA_HEIGHT);
+}
+
 std::vector<AxisLabel> AxisLabels(const CountScale& scale) {
   std::vector<AxisLabel> labels;
   if (scale.logarithmic) {

@@ -33,9 +33,11 @@ enum PlotColour : std::uint8_t {
   PLOT_BAR,
   PLOT_ROI_BAR,  // bars between the ROI markers
   PLOT_MARKER,
+  PLOT_FIT,        // plot --peaks: the fitted peaks on their background
+  PLOT_CONTINUUM,  // plot --peaks: the background under them
 };
-inline constexpr std::array<std::uint32_t, 6> PLOT_PALETTE = {0xFFFFFF, 0x000000, 0xDDDDDD,
-                                                              0x2255AA, 0xDD7700, 0xCC0000};
+inline constexpr std::array<std::uint32_t, 8> PLOT_PALETTE = {
+    0xFFFFFF, 0x000000, 0xDDDDDD, 0x2255AA, 0xDD7700, 0xCC0000, 0x119933, 0x8833AA};
 
 int ChannelLeft(int channel);
 int ChannelCentre(int channel);  // the column of a marker at the channel
@@ -57,6 +59,8 @@ CountScale ChooseScale(std::uint16_t mostCounts, bool logarithmic);
 // The bar's rows: 0 for an empty channel, on either scale; at least 1 for any
 // other, so that no count is invisible (a count of 1 on the log scale).
 int BarHeight(std::uint16_t counts, const CountScale& scale);
+// The same for a curve's counts, not whole: 0 below 1 count on the log scale.
+int CurveHeight(double counts, const CountScale& scale);
 
 // The labels of the count axis from the bottom up: the count and its height
 // in rows above the baseline.

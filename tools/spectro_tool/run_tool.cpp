@@ -27,6 +27,8 @@ Outcome RunTool(const std::vector<std::string_view>& args) {
       return RunSubtract(line);
     case Action::Serve:
       return RunServe(line);
+    case Action::Peaks:
+      return RunPeaks(line);
   }
   return UsageError("no command given");
 }

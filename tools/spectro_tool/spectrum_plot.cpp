@@ -96,6 +96,23 @@ void DrawRoi(IndexedImage& image, const SpectrumWords& words, const Roi& roi,
   DrawText(image, kMargin, kRoiRow, text, PLOT_MARKER);
 }
 
+// Each step of a curve as the column of its position and the rows between
+// its height and the next one's, so that the line has no gaps.
+void DrawCurve(IndexedImage& image, const PlotCurve& curve, const CountScale& scale) {
+  for (std::size_t i = 0; i < curve.points.size(); ++i) {
+    const auto& [x, counts] = curve.points[i];
+    const int column = PositionColumn(x);
+    const int row = PLOT_BASELINE - CurveHeight(counts, scale);
+    const int next = i + 1 < curve.points.size()
+                         ? PLOT_BASELINE - CurveHeight(curve.points[i + 1].second, scale)
+                         : row;
+    const int top = std::min(row, next);
+    const int bottom = std::max(row, next);
+    FillBox(image, column, std::max(top, PLOT_AREA_TOP), 1,
+            std::min(bottom, PLOT_BASELINE - 1) - std::max(top, PLOT_AREA_TOP) + 1, curve.colour);
+  }
+}
+
 }  // namespace
 
 IndexedImage RenderPlot(const SpectrumWords& words, const PlotRequest& request) {
@@ -104,6 +121,8 @@ IndexedImage RenderPlot(const SpectrumWords& words, const PlotRequest& request) 
   const CountScale scale = ChooseScale(figures.peakCounts, request.logScale);
   DrawCountAxis(image, scale);
   DrawBars(image, words, scale, request.roi);
+  for (const PlotCurve& curve : request.curves)
+    DrawCurve(image, curve, scale);
   DrawChannelAxis(image, request.calibration.has_value());
   if (request.calibration) DrawEnergyAxis(image, *request.calibration);
   if (request.roi) DrawRoi(image, words, *request.roi, request.calibration);

@@ -5,8 +5,11 @@
 // energies. Pure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "measure/spectrum_format.h"
 #include "spectro_tool/energy_calibration.h"
@@ -15,11 +18,18 @@
 
 namespace spectro::tool {
 
+// A line over the bars: counts per channel at channel positions, in order.
+struct PlotCurve {
+  std::vector<std::pair<double, double>> points;  // x, counts
+  std::uint8_t colour = 0;
+};
+
 struct PlotRequest {
   std::string name;  // the file's, shown in the title
   bool logScale = false;
   std::optional<Roi> roi;
   std::optional<EnergyCalibration> calibration;
+  std::vector<PlotCurve> curves;  // plot --peaks
 };
 
 IndexedImage RenderPlot(const SpectrumWords& words, const PlotRequest& request);

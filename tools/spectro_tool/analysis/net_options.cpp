@@ -10,7 +10,7 @@ namespace {
 constexpr double kMostK = 10.0;  // far beyond any probability a lab would choose
 constexpr double kNoUpperBound = 1e300;
 
-constexpr std::array<NetOptionName, 9> kNetOptions = {{
+constexpr std::array<NetOptionName, 8> kNetOptions = {{
     {NetOption::Sides, "--sides", true},
     {NetOption::Continuum, "--continuum", true},
     {NetOption::Background, "--background", true},
@@ -19,7 +19,6 @@ constexpr std::array<NetOptionName, 9> kNetOptions = {{
     {NetOption::Currie, "--currie", false},
     {NetOption::Sensitivity, "--sensitivity", true},
     {NetOption::SensitivityUncertainty, "--sensitivity-uncertainty", true},
-    {NetOption::Csv, "--csv", false},
 }};
 
 bool AlreadyGiven(const NetOptions& o, NetOption option) {
@@ -40,8 +39,6 @@ bool AlreadyGiven(const NetOptions& o, NetOption option) {
       return o.sensitivity.has_value();
     case NetOption::SensitivityUncertainty:
       return o.sensitivityUncertainty.has_value();
-    case NetOption::Csv:
-      return o.csv;
   }
   return false;
 }
@@ -100,20 +97,13 @@ bool ApplyNetOption(const NetOptionName& option, std::string_view value, NetOpti
     case NetOption::SensitivityUncertainty:
       o.sensitivityUncertainty = ReadNumber(option.name, value, kNoUpperBound, true, error);
       return o.sensitivityUncertainty.has_value();
-    case NetOption::Csv:
-      o.csv = true;
-      return true;
   }
   return false;
 }
 
-bool FinishNetOptions(NetOptions& o, const std::optional<Roi>& roi, bool json, std::string& error) {
+bool FinishNetOptions(NetOptions& o, const std::optional<Roi>& roi, std::string& error) {
   if (!roi) {
     error = "net needs the region of interest: --roi A:B";
-    return false;
-  }
-  if (json && o.csv) {
-    error = "--json and --csv both choose the output: give one of them";
     return false;
   }
   if (o.sensitivityUncertainty && !o.sensitivity) {

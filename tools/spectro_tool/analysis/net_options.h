@@ -7,7 +7,6 @@
 //   --currie                   Currie's forms in place of ISO 11929
 //   --sensitivity S            counts/s per Bq/m3 in 10^-4 m3/Bq/s (F9's unit)
 //   --sensitivity-uncertainty U  its standard uncertainty, same unit (0)
-//   --csv                      CSV in place of text (--json is the common one)
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,7 @@ struct NetOptions {
   bool currie = false;
   std::optional<double> sensitivity;
   std::optional<double> sensitivityUncertainty;
-  bool csv = false;
+  bool csv = false;  // --csv, one of the common options
 };
 
 enum class NetOption : std::uint8_t {
@@ -42,7 +41,6 @@ enum class NetOption : std::uint8_t {
   Currie,
   Sensitivity,
   SensitivityUncertainty,
-  Csv,
 };
 
 struct NetOptionName {
@@ -58,11 +56,10 @@ const NetOptionName* FindNetOption(std::string_view name);
 bool ApplyNetOption(const NetOptionName& option, std::string_view value, NetOptions& options,
                     std::string& error);
 
-// Once all options are read: the ROI is given, the sides fit, one output
-// form. Puts the continuum into the sides. (Whether a file needs a background
+// Once all options are read: the ROI is given, the sides fit. Puts the
+// continuum into the sides. (Whether a file needs a background
 // from the options is for the command: a subtracted spectrum holds its own.)
-bool FinishNetOptions(NetOptions& options, const std::optional<Roi>& roi, bool json,
-                      std::string& error);
+bool FinishNetOptions(NetOptions& options, const std::optional<Roi>& roi, std::string& error);
 
 // The limits' options, defaults filled in.
 LimitOptions LimitOptionsOf(const NetOptions& options);
