@@ -367,6 +367,7 @@ bool ParseCommandLine(const std::vector<std::string_view>& args, CommandLine& li
   if (line.action != Action::Net) return true;
   line.net.csv = line.csv;
   return FinishNetOptions(line.net, line.roi, error);
+}
 
 bool TakeOptionValue(const std::vector<std::string_view>& args, std::size_t& i,
                      std::string_view& value, std::string& error) {

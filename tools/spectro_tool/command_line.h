@@ -32,7 +32,16 @@
 namespace spectro::tool {
 
 enum class Action : std::uint8_t {
-  Help, Version, Info, Convert, Plot, Net, Sum, Subtract, Serve, Peaks
+  Help,
+  Version,
+  Info,
+  Convert,
+  Plot,
+  Net,
+  Sum,
+  Subtract,
+  Serve,
+  Peaks
 };
 
 struct CommandLine {
