@@ -38,7 +38,7 @@ struct SerialScript {
 SerialScript script;
 
 // Delivers the bytes due by `now`, in order, for as long as the port takes them.
-void DeliverDue(Millis now) {
+void DeliverArrived(Millis now) {
   while (script.open && !script.incoming.empty() && script.incoming.front().atMs <= now) {
     const ScriptedByte& next = script.incoming.front();
     if (next.kind == ScriptedByte::Kind::Loss) {
@@ -52,6 +52,13 @@ void DeliverDue(Millis now) {
     }
     script.incoming.pop_front();
   }
+}
+
+// The time advance hook. Right after a stall of the whole process the bytes
+// that came meanwhile wait in the kernel, as for a reader thread that has not
+// run yet: they come with the next advance.
+void DeliverDue(Millis now) {
+  if (!ResumingFromStall()) DeliverArrived(now);
 }
 
 }  // namespace
