@@ -27,6 +27,7 @@ bool TargetReached(std::uint16_t exposure) {
 void CompleteReadout() {
   readoutMode = false;
   acquiring = false;
+  RedrawSpectrum();  // the words that came since the last pass, the terminator's with them
   Beep();
   ReleasePanel(readoutButton);
   if (lineError) {

@@ -19,6 +19,7 @@ constexpr int kClockPollMs = 2;
 void StopMeasurement() {
   CatchUpExposure();  // the seconds up to the stop, also those a prompt held back
   acquiring = false;  // from here on no byte is counted
+  RedrawSpectrum();   // the final spectrum, with what came since the monitor's last pass
   Beep();
   ReleasePanel(measButton);
   // An error message of the run stays on the message line.

@@ -12,10 +12,10 @@
 #include "core/acquisition_state.h"
 #include "link/headless/serial_script.h"
 #include "link/readout.h"
-#include "program/screen_check.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
+#include "support/screen_check.h"
 #include "support/screen_reading.h"
 
 namespace spectro::test {
@@ -148,6 +148,7 @@ class Operator {
       entry_ = std::string(DrawEntry(random_, prompt));
       typed_ = 0;
     }
+    if (ButtonReleased(measButton)) measurementButtonLeftPressed_ = false;
     std::optional<Step> step = NextStep(prompt);
     if (!step) {
       Finish();
@@ -165,7 +166,6 @@ class Operator {
     context.promptButton = promptButton_;
     context.measurementButtonLeftPressed = measurementButtonLeftPressed_;
     const std::string found = ScreenDisagreement(context);
-    if (ButtonReleased(measButton)) measurementButtonLeftPressed_ = false;
     if (found.empty()) return;
     result_.disagreement = found;
     result_.failedAtMs = now;

@@ -4,7 +4,7 @@
 // gaps of time (also long ones while a prompt is open, past a target) and
 // stalls of the whole process. It chooses each step from what the screen
 // shows when the program looks for a key, and before every key that follows a
-// quiet while it compares the screen with the state (program/screen_check.h).
+// quiet while it compares the screen with the state (support/screen_check.h).
 //
 // The steps played are kept, so that the same steps can be played again, some
 // left out: a step typed into a prompt is then skipped when no prompt is open.

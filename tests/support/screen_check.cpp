@@ -1,4 +1,4 @@
-#include "program/screen_check.h"
+#include "support/screen_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,10 +36,8 @@ class Findings {
   // The exposure field, with the monitor's label for a counted second or the
   // readouts' own.
   void Exposure(std::uint16_t exposure) {
-    const ShortString readout = LabelledNumber("Expos=", exposure, 6);
-    const ShortString counted = LabelledNumber("Expos:", exposure, 6);
-    if (!PanelShows(exposField, readout.view()) && !PanelShows(exposField, counted.view())) {
-      Add("exposField", exposField, readout.view());
+    if (!ExposureShown(exposure)) {
+      Add("exposField", exposField, LabelledNumber("Expos=", exposure, 6).view());
     }
   }
   void Button(std::string_view name, const Panel& button, bool pressed) {
@@ -87,6 +85,11 @@ void CheckPlot(Findings& findings) {
 }
 
 }  // namespace
+
+bool ExposureShown(std::uint16_t exposure) {
+  return PanelShows(exposField, LabelledNumber("Expos=", exposure, 6).view()) ||
+         PanelShows(exposField, LabelledNumber("Expos:", exposure, 6).view());
+}
 
 Prompt PromptOnScreen() {
   if (PromptShown(messageLine, "Enter exposition:")) return Prompt::Exposure;

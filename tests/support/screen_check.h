@@ -4,6 +4,7 @@
 // state at that moment. Main thread, in-process runs on the headless console.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "screen/panel.h"
@@ -23,6 +24,10 @@ struct ScreenContext {
   // pressed after the measurement is gone, until F3 releases it.
   bool measurementButtonLeftPressed = false;
 };
+
+// The exposure field shows `exposure`, with the monitor's label for a
+// counted second ("Expos:") or the readouts' own ("Expos=").
+bool ExposureShown(std::uint16_t exposure);
 
 // What disagrees, one line each; empty when the screen shows the state.
 //
