@@ -4,7 +4,6 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/instrumentation.h"
-#include "core/text_format.h"
 #include "measure/exposure_clock.h"
 #include "measure/live_measurement.h"
 #include "measure/recovery_file.h"
@@ -46,9 +45,7 @@ void CompleteReadout() {
 bool CountExposureSeconds() {
   // No target of an earlier measurement can end a read-out.
   if (readoutMode) return false;
-  if (CatchUpExposure()) {
-    ShowText(LabelledNumber("Expos:", spectrum[EXPOSURE_WORD].load(), 6), exposField);
-  }
+  CatchUpExposure();
   if (!TargetReached(spectrum[EXPOSURE_WORD].load())) return false;
   ToggleMeasurement();
   return true;

@@ -19,8 +19,10 @@ void StartExposureClock();
 
 // While a live measurement counts (acquiring set, readoutMode clear), adds to
 // spectrum[0] every whole second since the clock started that is not yet
-// counted; the word stops at 65535. Returns true when a whole second has
-// passed since the last catch-up. Outside a live measurement it does nothing.
-bool CatchUpExposure();
+// counted; the word stops at 65535. When it has added any, the exposure field
+// shows the new value ("Expos:", as the monitor shows a counted second), so
+// that the screen never shows an older exposure than the word holds. Outside a
+// live measurement it does nothing.
+void CatchUpExposure();
 
 }  // namespace spectro

@@ -136,5 +136,60 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     CaseName());
 
+// Wherever the exposure word is brought up to date outside the monitor's
+// pass, the exposure field shows the new value at once.
+struct CatchUpCase {
+  const char* name;
+  Millis pollStepMs;
+  void (*script)();
+  friend void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExposureCatchUpTest : public RunEndScreenTest,
+                            public ::testing::WithParamInterface<CatchUpCase> {};
+
+TEST_P(ExposureCatchUpTest, FieldShowsTheWord) {
+  headless::SetPollStepMs(GetParam().pollStepMs);
+  headless::SetIdleLimitMs(2000);
+  GetParam().script();
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
+  EXPECT_GE(spectrum[EXPOSURE_WORD].load(), 2);
+  EXPECT_TRUE(ExposureShown(spectrum[EXPOSURE_WORD].load()))
+      << "word " << spectrum[EXPOSURE_WORD].load() << ", field " << exposField.caption.view();
+}
+
+// F9's prompt held 10 s, then its value and F3 at once.
+void StopRightAfterAPrompt() {
+  const Millis counting = StartMeasurement(1000, "0");
+  ScheduleExtendedKey(counting + 500, SCAN_F9);
+  ScheduleText(counting + 11000, "1");
+  ScheduleKey(counting + 11000, KEY_ENTER);
+  ScheduleExtendedKey(counting + 11000, SCAN_F3);
+}
+
+// F5's prompt held 10 s, then its name and F9 at once: F9's prompt stays open.
+void SaveThenAPromptAtOnce() {
+  const Millis counting = StartMeasurement(1000, "0");
+  ScheduleExtendedKey(counting + 500, SCAN_F5);
+  ScheduleText(counting + 11000, "S");
+  ScheduleKey(counting + 11000, KEY_ENTER);
+  ScheduleExtendedKey(counting + 11000, SCAN_F9);
+}
+
+// F3 a millisecond after a whole second of the exposure.
+void StopJustAfterAWholeSecond() {
+  const Millis counting = StartMeasurement(1000, "0");
+  ScheduleExtendedKey(counting + 5001, SCAN_F3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CatchUps, ExposureCatchUpTest,
+    ::testing::Values(CatchUpCase{"StopRightAfterAPrompt", 1, StopRightAfterAPrompt},
+                      CatchUpCase{"SaveThenAPromptAtOnce", 1, SaveThenAPromptAtOnce},
+                      CatchUpCase{"StopJustAfterAWholeSecondPoll1", 1, StopJustAfterAWholeSecond},
+                      CatchUpCase{"StopJustAfterAWholeSecondPoll3", 3, StopJustAfterAWholeSecond},
+                      CatchUpCase{"StopJustAfterAWholeSecondPoll5", 5, StopJustAfterAWholeSecond}),
+    CaseName());
+
 }  // namespace
 }  // namespace spectro::test
