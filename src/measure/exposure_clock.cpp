@@ -1,5 +1,6 @@
 #include "measure/exposure_clock.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
@@ -38,6 +39,13 @@ void CatchUpExposure() {
   // Whoever brought the word up to date (the monitor, the stop, a save), the
   // operator sees it at once.
   ShowText(LabelledNumber("Expos:", spectrum[EXPOSURE_WORD].load(), 6), exposField);
+}
+
+SpectrumWords SpectrumUpToNow() {
+  SpectrumWords words = ReadSharedSpectrum();
+  words[EXPOSURE_WORD] = static_cast<std::uint16_t>(
+      std::min<std::uint64_t>(MAX_COUNT, std::uint64_t{words[EXPOSURE_WORD]} + SecondsDue()));
+  return words;
 }
 
 }  // namespace spectro

@@ -54,8 +54,7 @@ void Write() {
     return;
   }
   if (!MakeDirectories(path->parent_path())) return;
-  CatchUpExposure();
-  const SpcBytes bytes = EncodeSpc(ReadSharedSpectrum());
+  const SpcBytes bytes = EncodeSpc(SpectrumUpToNow());
   FileReplacement file;
   const bool ok = BeginReplacement(*path, file) &&
                   WriteBlock(file.fd, bytes.data(), bytes.size()) && CommitReplacement(file);

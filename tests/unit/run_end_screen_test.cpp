@@ -191,5 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CatchUpCase{"StopJustAfterAWholeSecondPoll5", 5, StopJustAfterAWholeSecond}),
     CaseName());
 
+// A 30 s run, whose end comes with the first write of the recovery file, at
+// every phase of the monitor's pass that the poll steps of 1 to 25 ms give: the
+// last second is on the screen when the run has ended.
+class TimedEndTest : public RunEndScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TimedEndTest, LastSecondIsShown) {
+  headless::SetPollStepMs(static_cast<Millis>(GetParam()));
+  StartMeasurement(1000, "30");
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
+  ASSERT_FALSE(acquiring.load());
+  EXPECT_EQ(spectrum[EXPOSURE_WORD].load(), 30);
+  EXPECT_TRUE(ExposureShown(30)) << exposField.caption.view();
+}
+
+INSTANTIATE_TEST_SUITE_P(PollSteps, TimedEndTest, ::testing::Range(1, 26));
+
 }  // namespace
 }  // namespace spectro::test
