@@ -3,9 +3,10 @@
 //
 // Seconds are added when asked for, not by a timer: whatever reads or ends the
 // exposure (the acquisition monitor, the stop of a measurement, a save) first
-// calls CatchUpExposure; the recovery file takes SpectrumUpToNow. So the seconds during which a
-// prompt or another operation held the main flow are neither lost nor counted
-// twice, and the exposure always matches the time the counts were gathered in.
+// calls CatchUpExposure; the recovery file takes SpectrumUpToNow. So the
+// seconds during which a prompt or another operation held the main flow are
+// neither lost nor counted twice, and the exposure always matches the time the
+// counts were gathered in.
 //
 // Thread: the main flow only.
 #pragma once

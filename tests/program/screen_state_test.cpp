@@ -2,10 +2,12 @@
 // the whole program (program/random_operator.h). A failing seed is cut down
 // to the shortest sequence of its steps found that still fails, and printed.
 //
-// SPECTRO_SCREEN_SEEDS=N plays seeds 1 to N (default 12), SPECTRO_SCREEN_SEED=S
-// seed S alone, SPECTRO_SCREEN_STEPS=N that many steps each (default 80).
+// SPECTRO_SCREEN_SEEDS=N plays seeds 1 to N (default 60, in blocks of 10),
+// SPECTRO_SCREEN_SEED=S seed S alone, SPECTRO_SCREEN_STEPS=N that many steps
+// each (default 80), for longer runs by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -16,7 +18,8 @@
 namespace spectro::test {
 namespace {
 
-constexpr std::uint32_t kSeeds = 12;
+constexpr std::uint32_t kSeeds = 60;
+constexpr std::size_t kSeedsPerBlock = 10;
 constexpr std::size_t kSteps = 80;
 constexpr int kMostReplays = 300;  // for cutting a failing sequence down
 
@@ -79,21 +82,35 @@ std::string Listing(std::uint32_t seed, const PlayResult& result) {
   return text.str();
 }
 
-TEST(ScreenStateTest, ScreenShowsTheStateAfterEveryStep) {
-  const std::size_t steps = FromEnvironment("SPECTRO_SCREEN_STEPS", kSteps);
-  std::vector<std::uint32_t> seeds;
+std::vector<std::uint32_t> Seeds() {
   if (const std::uint64_t one = FromEnvironment("SPECTRO_SCREEN_SEED", 0); one != 0) {
-    seeds.push_back(static_cast<std::uint32_t>(one));
-  } else {
-    for (std::uint32_t s = 1; s <= FromEnvironment("SPECTRO_SCREEN_SEEDS", kSeeds); ++s)
-      seeds.push_back(s);
+    return {static_cast<std::uint32_t>(one)};
   }
-  for (const std::uint32_t seed : seeds) {
-    const PlayResult result = PlayRandom(seed, steps);
+  std::vector<std::uint32_t> seeds;
+  for (std::uint32_t s = 1; s <= FromEnvironment("SPECTRO_SCREEN_SEEDS", kSeeds); ++s)
+    seeds.push_back(s);
+  return seeds;
+}
+
+// The seeds in blocks, so that CTest can run the blocks side by side.
+int BlockCount() {
+  return static_cast<int>((Seeds().size() + kSeedsPerBlock - 1) / kSeedsPerBlock);
+}
+
+class ScreenStateTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenStateTest, ScreenShowsTheStateAfterEveryStep) {
+  const std::size_t steps = FromEnvironment("SPECTRO_SCREEN_STEPS", kSteps);
+  const std::vector<std::uint32_t> seeds = Seeds();
+  const auto first = static_cast<std::size_t>(GetParam()) * kSeedsPerBlock;
+  for (std::size_t i = first; i < std::min(first + kSeedsPerBlock, seeds.size()); ++i) {
+    const PlayResult result = PlayRandom(seeds[i], steps);
     if (result.disagreement.empty()) continue;
-    ADD_FAILURE() << Listing(seed, Shorten(seed, result));
+    ADD_FAILURE() << Listing(seeds[i], Shorten(seeds[i], result));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ScreenStateTest, ::testing::Range(0, BlockCount()));
 
 }  // namespace
 }  // namespace spectro::test
