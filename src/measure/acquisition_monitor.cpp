@@ -22,14 +22,16 @@ bool TargetReached(std::uint16_t exposure) {
 
 // The read-out's terminator has come. A receive error of the read-out is what
 // the read-out ends with: it is shown again, since another message (a save, the
-// sensitivity's confirmation) may have covered it since.
+// sensitivity's confirmation) may have covered it since, and its beep is the
+// end's one beep.
 void CompleteReadout() {
   readoutMode = false;
   acquiring = false;
   RedrawSpectrum();  // the words that came since the last pass, the terminator's with them
-  Beep();
+  const bool failed = lineError;
+  if (!failed) Beep();
   ReleasePanel(readoutButton);
-  if (lineError) {
+  if (failed) {
     ShowError("Data receiving error", messageLine);
     reportArmed = false;
   } else {
