@@ -9,6 +9,7 @@
 #include "link/serial_port.h"
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
+#include "screen/line_editor.h"
 #include "screen/panel.h"
 #include "screen/plot.h"
 
@@ -31,6 +32,8 @@ void StartUp() {
   SetQuitHandler(AnswerQuitRequest);
   ClearRunFlags();
   receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
+  // A prompt holds the main flow, not the run: its recovery file is kept meanwhile.
+  lineEditorIdleTask = KeepRecoveryFile;
   OpenSerialPort();
   const int graphicsResult = StartGraphics();
   if (graphicsResult != 0) {
