@@ -61,6 +61,7 @@ int RunProgram() {
 }
 
 void Shutdown() {
+  TakeWaitingBytes();  // a run kept in the recovery file has every byte that came
   CloseSerialPort();
   FinishRecoveryFile();  // the spectrum of a run still going on, with its last bytes
   CloseGraphics();

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/text_format.h"
+#include "link/serial_port.h"
 #include "screen/layout.h"
 
 namespace spectro {
@@ -22,6 +23,15 @@ std::uint64_t SecondsDue() {
   return elapsed > exposureSecondsCounted ? elapsed - exposureSecondsCounted : 0;
 }
 
+// The counts of the seconds about to be added are all in. With more than one
+// second due the main flow was held (by a prompt, or a stall of the whole
+// process, after which the bytes of the stalled time may still wait in the
+// serial device): what the device holds is taken first, so that the exposure
+// and the counts describe the same time.
+void TakeBytesOfTheDueSeconds() {
+  if (SecondsDue() > 1) TakeWaitingBytes();
+}
+
 }  // namespace
 
 void StartExposureClock() {
@@ -30,6 +40,7 @@ void StartExposureClock() {
 }
 
 void CatchUpExposure() {
+  TakeBytesOfTheDueSeconds();
   const std::uint64_t due = SecondsDue();
   if (due == 0) return;
   for (std::uint64_t second = 0; second < due; ++second) {
@@ -42,6 +53,7 @@ void CatchUpExposure() {
 }
 
 SpectrumWords SpectrumUpToNow() {
+  TakeBytesOfTheDueSeconds();
   SpectrumWords words = ReadSharedSpectrum();
   words[EXPOSURE_WORD] = static_cast<std::uint16_t>(
       std::min<std::uint64_t>(MAX_COUNT, std::uint64_t{words[EXPOSURE_WORD]} + SecondsDue()));

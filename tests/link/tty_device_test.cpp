@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -28,6 +31,8 @@
 #include "link/tty/tty_device.h"
 #include "link/tty/tty_line.h"
 #include "link/uart_registers.h"
+#include "measure/exposure_clock.h"
+#include "measure/live_measurement.h"
 #include "screen/layout.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
@@ -294,6 +299,56 @@ TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
   EXPECT_FALSE(SerialDeviceConnected());
   SendByte(0x37);
   EXPECT_EQ(messageLine.caption, kWriteError);
+}
+
+// A stall of the whole process (here SIGSTOP) while the instrument sends: the
+// bytes that came meanwhile wait in the kernel, and the main flow runs on
+// before the reader does. A measurement stopped the moment the process goes
+// on (as a target that the stall has passed ends it) has every one of them.
+// The program's side runs in a child process, which stops itself; this test
+// sends while it is stopped and lets it go on once the kernel holds them.
+TEST_F(TtyDeviceTest, StopRightAfterAStallHasTheBytesTheKernelHeld) {
+  const int own = OpenOwn();
+  ASSERT_GE(own, 0);
+  // Within what the kernel's line discipline holds, so that every one is there.
+  const std::size_t sent = line_->pseudoTerminal() ? 3000 : 240;
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe(report.data()), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    SetStartupValues();
+    OpenSerialPort();
+    StartExposureClock();
+    acquiring = true;
+    raise(SIGSTOP);
+    ToggleMeasurement();  // the stop path, the first thing after the stall
+    std::uint32_t counted = 0;
+    for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+      counted += spectrum[c].load();
+    static_cast<void>(write(report[1], &counted, sizeof counted));
+    CloseSerialPort();
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  std::vector<std::uint8_t> bytes(sent);
+  for (std::size_t i = 0; i < sent; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 250);
+  WriteAll(line_->farEnd(), bytes);
+  const bool held = WaitFor([&] { return Waiting(own) == static_cast<int>(sent); }, seconds(30));
+  kill(child, SIGCONT);
+  std::uint32_t counted = 0;
+  const ssize_t got = read(report[0], &counted, sizeof counted);
+  close(report[0]);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(held) << Waiting(own) << " of " << sent << " bytes waited in the kernel";
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof counted)) << "the child ended with " << status;
+  EXPECT_EQ(counted, sent);
+  close(own);
 }
 
 // The number of a pseudo-terminal: 7 for /dev/pts/7.

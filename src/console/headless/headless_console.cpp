@@ -32,7 +32,7 @@ struct ConsoleState {
   std::function<void(Millis)> timeObserver;
   std::optional<Millis> stallAt;
   Millis stallLength = 0;
-  bool resumingFromStall = false;
+  Millis stallEnded = 0;
   QuitHandler quitHandler = nullptr;
   std::optional<Millis> quitAt;
   QuitCause quitCause = QuitCause::Signal;
@@ -48,11 +48,10 @@ void NotifyAdvance() {
 
 void AdvanceTo(Millis target) {
   if (target <= state.now) return;
-  state.resumingFromStall = false;
   if (state.stallAt && *state.stallAt <= target) {
     target = std::max(target, *state.stallAt + state.stallLength);
+    state.stallEnded = *state.stallAt + state.stallLength;
     state.stallAt.reset();
-    state.resumingFromStall = true;
   }
   if (state.timeLimit != 0 && target > state.timeLimit) {
     state.now = state.timeLimit;
@@ -132,7 +131,7 @@ void ScheduleStall(Millis atMs, Millis lengthMs) {
   state.stallLength = lengthMs;
 }
 
-bool ResumingFromStall() { return state.resumingFromStall; }
+Millis StallEndedAtMs() { return state.stallEnded; }
 
 FrozenTime::FrozenTime() { ++state.frozen; }
 FrozenTime::~FrozenTime() { --state.frozen; }

@@ -78,11 +78,11 @@ void SetTimeObserver(std::function<void(Millis)> observer);
 // The whole process stops at `atMs` for `lengthMs` (SIGSTOP, a debugger, a
 // frozen desktop): the first advance that reaches `atMs` goes on to
 // `atMs + lengthMs` at once, and what arrived meanwhile waits (the serial
-// script holds its bytes back until the next advance, as the kernel holds
-// them for a reader thread that has not run yet). One stall at a time.
+// script holds its bytes back for a while, as the kernel holds them for a
+// reader thread that runs on later than the main flow). One stall at a time.
 void ScheduleStall(Millis atMs, Millis lengthMs);
-// True from the advance that ended a stall until the next advance.
-bool ResumingFromStall();
+// When the last stall ended; 0 before the first.
+Millis StallEndedAtMs();
 
 // While one exists, time stands still and the speaker is silent: Pause
 // returns at once and no tone is recorded. For a test that draws with the

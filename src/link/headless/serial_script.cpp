@@ -54,11 +54,15 @@ void DeliverArrived(Millis now) {
   }
 }
 
-// The time advance hook. Right after a stall of the whole process the bytes
-// that came meanwhile wait in the kernel, as for a reader thread that has not
-// run yet: they come with the next advance.
+// After a stall of the whole process the main flow runs on before the reader
+// thread delivers what the kernel held for it: for this long the bytes wait.
+constexpr Millis kReaderLagAfterStallMs = 50;
+
+// The time advance hook.
 void DeliverDue(Millis now) {
-  if (!ResumingFromStall()) DeliverArrived(now);
+  const Millis stallEnded = StallEndedAtMs();
+  if (stallEnded != 0 && now >= stallEnded && now < stallEnded + kReaderLagAfterStallMs) return;
+  DeliverArrived(now);
 }
 
 }  // namespace
@@ -141,6 +145,11 @@ bool WriteSerialDevice(std::uint8_t value) {
     headless::DeliverDue(now);
   }
   return true;
+}
+
+// What a stall left waiting is there: the program takes it now.
+void DeliverWaitingInput() {
+  if (script.open) headless::DeliverArrived(headless::NowMs());
 }
 
 void CloseSerialDevice() {
