@@ -158,22 +158,14 @@ TEST_P(ExposureCatchUpTest, FieldShowsTheWord) {
       << "word " << spectrum[EXPOSURE_WORD].load() << ", field " << exposField.caption.view();
 }
 
-// F9's prompt held 10 s, then its value and F3 at once.
-void StopRightAfterAPrompt() {
+// The prompt of `key` held 10 s during a run, then its `entry` and `next` at
+// once, before the monitor has run again.
+void PromptThenAKeyAtOnce(std::uint8_t key, std::string_view entry, std::uint8_t next) {
   const Millis counting = StartMeasurement(1000, "0");
-  ScheduleExtendedKey(counting + 500, SCAN_F9);
-  ScheduleText(counting + 11000, "1");
+  ScheduleExtendedKey(counting + 500, key);
+  ScheduleText(counting + 11000, entry);
   ScheduleKey(counting + 11000, KEY_ENTER);
-  ScheduleExtendedKey(counting + 11000, SCAN_F3);
-}
-
-// F5's prompt held 10 s, then its name and F9 at once: F9's prompt stays open.
-void SaveThenAPromptAtOnce() {
-  const Millis counting = StartMeasurement(1000, "0");
-  ScheduleExtendedKey(counting + 500, SCAN_F5);
-  ScheduleText(counting + 11000, "S");
-  ScheduleKey(counting + 11000, KEY_ENTER);
-  ScheduleExtendedKey(counting + 11000, SCAN_F9);
+  ScheduleExtendedKey(counting + 11000, next);
 }
 
 // F3 a millisecond after a whole second of the exposure.
@@ -184,8 +176,11 @@ void StopJustAfterAWholeSecond() {
 
 INSTANTIATE_TEST_SUITE_P(
     CatchUps, ExposureCatchUpTest,
-    ::testing::Values(CatchUpCase{"StopRightAfterAPrompt", 1, StopRightAfterAPrompt},
-                      CatchUpCase{"SaveThenAPromptAtOnce", 1, SaveThenAPromptAtOnce},
+    ::testing::Values(CatchUpCase{"StopRightAfterAPrompt", 1,
+                                  [] { PromptThenAKeyAtOnce(SCAN_F9, "1", SCAN_F3); }},
+                      // F9's prompt stays open after the save.
+                      CatchUpCase{"SaveThenAPromptAtOnce", 1,
+                                  [] { PromptThenAKeyAtOnce(SCAN_F5, "S", SCAN_F9); }},
                       CatchUpCase{"StopJustAfterAWholeSecondPoll1", 1, StopJustAfterAWholeSecond},
                       CatchUpCase{"StopJustAfterAWholeSecondPoll3", 3, StopJustAfterAWholeSecond},
                       CatchUpCase{"StopJustAfterAWholeSecondPoll5", 5, StopJustAfterAWholeSecond}),
