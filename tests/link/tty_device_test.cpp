@@ -50,6 +50,18 @@ void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// More than the far end's output buffer takes at once: written as it goes out.
+bool WriteAllAsItGoes(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  return WaitFor(
+      [&] {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        return done == bytes.size();
+      },
+      seconds(60));
+}
+
 // Bytes waiting to be read on `fd`.
 int Waiting(int fd) {
   int count = 0;
@@ -310,8 +322,15 @@ TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
 TEST_F(TtyDeviceTest, StopRightAfterAStallHasTheBytesTheKernelHeld) {
   const int own = OpenOwn();
   ASSERT_GE(own, 0);
-  // Within what the kernel's line discipline holds, so that every one is there.
-  const std::size_t sent = line_->pseudoTerminal() ? 3000 : 240;
+  // Within what the kernel's line discipline holds, all of them there once
+  // sent; on a UART's port (which the virtual machine does not pace) far more,
+  // most of them in the driver's buffers behind it, which counts what it
+  // received. (A USB adapter's driver stops taking bytes from the adapter
+  // once the line discipline is full.)
+  const bool pty = line_->pseudoTerminal();
+  const bool uart = line_->device().rfind("/dev/ttyS", 0) == 0;
+  const std::size_t sent = uart ? 20000 : 3000;
+  const long long before = DriverReceived(own);
   std::array<int, 2> report{};
   ASSERT_EQ(pipe(report.data()), 0);
   const pid_t child = fork();
@@ -338,14 +357,20 @@ TEST_F(TtyDeviceTest, StopRightAfterAStallHasTheBytesTheKernelHeld) {
   std::vector<std::uint8_t> bytes(sent);
   for (std::size_t i = 0; i < sent; ++i)
     bytes[i] = static_cast<std::uint8_t>(i % 250);
-  WriteAll(line_->farEnd(), bytes);
-  const bool held = WaitFor([&] { return Waiting(own) == static_cast<int>(sent); }, seconds(30));
+  const bool written = WriteAllAsItGoes(line_->farEnd(), bytes);
+  const bool held =
+      written && WaitFor(
+                     [&] {
+                       return pty ? Waiting(own) == static_cast<int>(sent)
+                                  : DriverReceived(own) >= before + static_cast<long long>(sent);
+                     },
+                     seconds(60));
   kill(child, SIGCONT);
   std::uint32_t counted = 0;
   const ssize_t got = read(report[0], &counted, sizeof counted);
   close(report[0]);
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(held) << Waiting(own) << " of " << sent << " bytes waited in the kernel";
+  ASSERT_TRUE(held) << "the kernel did not get the " << sent << " bytes";
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof counted)) << "the child ended with " << status;
   EXPECT_EQ(counted, sent);
   close(own);

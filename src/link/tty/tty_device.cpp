@@ -43,6 +43,18 @@ constexpr std::size_t kTrickle = 8;
 constexpr int kBacklogRefillMs = 20;
 constexpr int kBacklogPatienceMs = 200;
 
+// What the reader keeps between reads: the decoder of the kernel's marks, and
+// the driver's counters as of the last look.
+struct Reader {
+  MarkDecoder decoder;
+  long long overruns = -1;  // -1: a device without counters (a pseudo-terminal)
+  // The driver's count of received bytes when `delivered` was 0.
+  long long receivedBase = -1;
+  long long delivered = 0;  // bytes handed to the port since then
+  std::array<std::uint8_t, kReadChunk> input{};
+  std::array<LineByte, kReadChunk + 1> bytes{};
+};
+
 struct TtyDevice;
 void StopReader(TtyDevice& tty);
 
@@ -73,6 +85,9 @@ struct TtyDevice {
   std::atomic<std::uint64_t> waitingDone{0};
   int askEvent = -1;     // readable when a request is made, for the reader
   int answerEvent = -1;  // readable when requests are answered, for the main flow
+  // The reader thread's own from its start; set up before it, so that its
+  // counts begin with the open, not with the thread's first step.
+  Reader reading;
   std::thread reader;
 };
 
@@ -156,18 +171,6 @@ void LoseDevice() {
   }
 }
 
-// What the reader keeps between reads: the decoder of the kernel's marks, and
-// the driver's counters as of the last look.
-struct Reader {
-  MarkDecoder decoder;
-  long long overruns = -1;  // -1: a device without counters (a pseudo-terminal)
-  // The driver's count of received bytes when `delivered` was 0.
-  long long receivedBase = -1;
-  long long delivered = 0;  // bytes handed to the port since then
-  std::array<std::uint8_t, kReadChunk> input{};
-  std::array<LineByte, kReadChunk + 1> bytes{};
-};
-
 // A fresh start on the device just opened: its input so far was discarded.
 void StartCounting(Reader& reader) {
   reader.decoder = MarkDecoder{};
@@ -249,8 +252,7 @@ bool DeliverBacklog(Reader& reader, std::uint64_t asked) {
 }
 
 void ReadLoop() {
-  Reader reader;
-  StartCounting(reader);
+  Reader& reader = device.reading;
   while (!device.stopping) {
     const std::uint64_t asked = device.waitingAsked.load();
     if (!device.connected) {
@@ -326,6 +328,7 @@ bool OpenSerialDevice(const LineSettings& line) {
   device.stopping = false;
   device.connected = true;
   device.opens.fetch_add(1);
+  StartCounting(device.reading);
   if (!StartReader()) {
     std::fprintf(stderr, "cannot open serial device %s: no reader thread\n", device.path.c_str());
     CloseSerialDevice();
