@@ -67,8 +67,8 @@ std::vector<std::uint8_t> AnswerBytes(std::uint32_t seed) {
 constexpr std::array<std::uint8_t, 4> kLineErrors = {LSR_OVERRUN_ERROR, LSR_PARITY_ERROR,
                                                      LSR_FRAMING_ERROR, LSR_BREAK};
 
-// The keys of the key table an operator may press, without Esc and F10,
-// weighted by how often.
+// The keys of the key table an operator may press, weighted by how often;
+// Esc and F10, which end the program, only into prompts, which refuse them.
 struct WeightedKey {
   std::uint8_t scanCode;
   std::uint32_t weight;
@@ -220,7 +220,10 @@ class Operator {
       step.character = KEY_BACKSPACE;
       if (typed_ > 0) --typed_;
     } else if (r < 0.14) {
-      step.scanCode = SCAN_F5;  // extended keys are swallowed by the editor
+      // The editor swallows extended keys, F10 among them.
+      static constexpr std::array<std::uint8_t, 4> kSwallowed = {SCAN_F10, SCAN_F3, SCAN_F5,
+                                                                 SCAN_LEFT};
+      step.scanCode = kSwallowed[Draw(random_, kSwallowed.size())];
     } else if (typed_ < entry_->size()) {
       step.character = static_cast<std::uint8_t>((*entry_)[typed_++]);
     } else {
@@ -346,6 +349,8 @@ const char* KeyName(const Step& step) {
       return "F8";
     case SCAN_F9:
       return "F9";
+    case SCAN_F10:
+      return "F10";
     case SCAN_LEFT:
       return "Left";
     case SCAN_RIGHT:
