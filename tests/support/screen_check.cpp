@@ -134,10 +134,10 @@ std::string ScreenDisagreement(const ScreenContext& context) {
   }
   const std::string report = findings.Report();
   if (report.empty()) return report;
-  std::string state = live          ? "a live measurement"
-                      : reading     ? "a read-out"
-                      : unmonitored ? "a read-out without its monitor"
-                                    : "idle";
+  const std::string state = live          ? "a live measurement"
+                            : reading     ? "a read-out"
+                            : unmonitored ? "a read-out without its monitor"
+                                          : "idle";
   static constexpr const char* kPrompts[] = {"no prompt", "the exposure prompt",
                                              "the file name prompt", "the sensitivity prompt"};
   return "in " + state + ", " + kPrompts[static_cast<int>(context.prompt)] + ":\n" + report;
