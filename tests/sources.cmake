@@ -13,6 +13,8 @@ set(SPECTRO_UNIT_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/unit/startup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/readout_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/recovery_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/run_end_screen_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/stall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/receive_logic_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/receive_concurrency_test.cpp
 )

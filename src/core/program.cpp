@@ -9,6 +9,7 @@
 #include "link/serial_port.h"
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
+#include "screen/line_editor.h"
 #include "screen/panel.h"
 #include "screen/plot.h"
 
@@ -23,8 +24,9 @@ bool released = false;  // the release steps have run in this run of the program
 void Release() {
   if (released) return;
   released = true;
+  TakeWaitingBytes();  // a run kept in the recovery file has every byte that came
   CloseSerialPort();
-  FinishRecoveryFile();
+  FinishRecoveryFile();  // the spectrum of a run still going on, with its last bytes
 }
 
 // The answer to the console's requests to end (the window closed, a quit
@@ -45,6 +47,8 @@ void StartUp() {
   SetReleaseHandler(Release);
   ClearRunFlags();
   receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
+  // A prompt holds the main flow, not the run: its recovery file is kept meanwhile.
+  lineEditorIdleTask = KeepRecoveryFile;
   OpenSerialPort();
   const int graphicsResult = StartGraphics();
   if (graphicsResult != 0) {

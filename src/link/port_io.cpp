@@ -176,6 +176,8 @@ bool OpenPortDevice() {
 
 void ClosePortDevice() { CloseSerialDevice(); }
 
+void DeliverWaitingBytes() { DeliverWaitingInput(); }
+
 bool SerialLineDown() noexcept { return lineDown.load(); }
 
 // The line is marked down before the error flag is raised, so that a run

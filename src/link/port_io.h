@@ -32,6 +32,9 @@ void IoDelay() noexcept;
 bool OpenPortDevice();
 // Closes the serial device: after it returns no handler runs. Main thread.
 void ClosePortDevice();
+// The bytes that have reached the serial device by now go through the handler
+// before this returns (DeliverWaitingInput). Main thread.
+void DeliverWaitingBytes();
 
 // True while the port has no device: it could not be opened, or it was lost
 // and is not back yet. Any thread.

@@ -14,6 +14,7 @@ void StopReadout() {
   readoutMode = false;  // first: from here on no byte is assembled
   acquiring = false;
   readoutDone = false;
+  RedrawSpectrum();  // the words received, also those that came without the monitor
   Beep();
   ReleasePanel(readoutButton);
   ShowText("RS-reading terminated", messageLine);

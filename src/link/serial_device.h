@@ -42,6 +42,17 @@ bool OpenSerialDevice(const LineSettings& line);
 // False when the device is not open or does not take the byte.
 bool WriteSerialDevice(std::uint8_t value);
 
+// Hands every byte that has reached the device by now (what waits in the
+// kernel's or the driver's buffer, what the reader holds) to
+// DeliverReceivedByte before it returns. A stall of the whole process
+// (SIGSTOP, a debugger, a frozen desktop) leaves the bytes of the stalled time
+// there, and the main flow may run on before the reader does; a run that
+// counts its seconds or ends takes them first. Returns at once when the device
+// is not open or has failed, as soon as the port does not let a byte through,
+// and after DELIVER_WAITING_LIMIT_MS at most. Main thread.
+void DeliverWaitingInput();
+inline constexpr int DELIVER_WAITING_LIMIT_MS = 2000;
+
 // Stops the delivery of received bytes (no handler runs once this returns) and
 // gives the device back. The modem lines stay as they were set (DTR on).
 void CloseSerialDevice();

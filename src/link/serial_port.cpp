@@ -70,6 +70,8 @@ void ForgetLineErrors() {
   if (SerialLineDown()) lineError = true;
 }
 
+void TakeWaitingBytes() { DeliverWaitingBytes(); }
+
 void ResetSerialPort() {
   ResetPortModel();
   savedVector = nullptr;

@@ -37,6 +37,12 @@ bool SerialPortOpenFailed();
 // a line without its device stays in error, so that the run reports it.
 void ForgetLineErrors();
 
+// Every byte received by now goes through ReceiveInterrupt before this
+// returns, also what a stall of the whole process left waiting in the device:
+// a run takes the bytes of its seconds before it counts them, and before it
+// ends.
+void TakeWaitingBytes();
+
 // Back to the load-time state, for in-process runs of the program: saved
 // vector and mask 0, the port's vector empty, the port model and device reset.
 void ResetSerialPort();

@@ -4,7 +4,6 @@
 #include "console/console.h"
 #include "core/acquisition_state.h"
 #include "core/instrumentation.h"
-#include "core/text_format.h"
 #include "measure/exposure_clock.h"
 #include "measure/live_measurement.h"
 #include "measure/recovery_file.h"
@@ -23,13 +22,16 @@ bool TargetReached(std::uint16_t exposure) {
 
 // The read-out's terminator has come. A receive error of the read-out is what
 // the read-out ends with: it is shown again, since another message (a save, the
-// sensitivity's confirmation) may have covered it since.
+// sensitivity's confirmation) may have covered it since, and its beep is the
+// end's one beep.
 void CompleteReadout() {
   readoutMode = false;
   acquiring = false;
-  Beep();
+  RedrawSpectrum();  // the words that came since the last pass, the terminator's with them
+  const bool failed = lineError;
+  if (!failed) Beep();
   ReleasePanel(readoutButton);
-  if (lineError) {
+  if (failed) {
     ShowError("Data receiving error", messageLine);
     reportArmed = false;
   } else {
@@ -45,9 +47,7 @@ void CompleteReadout() {
 bool CountExposureSeconds() {
   // No target of an earlier measurement can end a read-out.
   if (readoutMode) return false;
-  if (CatchUpExposure()) {
-    ShowText(LabelledNumber("Expos:", spectrum[EXPOSURE_WORD].load(), 6), exposField);
-  }
+  CatchUpExposure();
   if (!TargetReached(spectrum[EXPOSURE_WORD].load())) return false;
   ToggleMeasurement();
   return true;

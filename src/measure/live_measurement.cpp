@@ -17,8 +17,10 @@ constexpr std::int16_t kExposureDigits = 4;
 constexpr int kClockPollMs = 2;
 
 void StopMeasurement() {
-  CatchUpExposure();  // the seconds up to the stop, also those a prompt held back
-  acquiring = false;  // from here on no byte is counted
+  CatchUpExposure();   // the seconds up to the stop, also those a prompt held back
+  TakeWaitingBytes();  // the bytes that came before the stop belong to the run
+  acquiring = false;   // from here on no byte is counted
+  RedrawSpectrum();    // the final spectrum, with what came since the monitor's last pass
   Beep();
   ReleasePanel(measButton);
   // An error message of the run stays on the message line.

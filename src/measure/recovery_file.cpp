@@ -126,8 +126,7 @@ void Write() {
     return;
   }
   if (!OwnRecoveryFile(*path)) return;
-  CatchUpExposure();
-  const SpcBytes bytes = EncodeSpc(ReadSharedSpectrum());
+  const SpcBytes bytes = EncodeSpc(SpectrumUpToNow());
   FileReplacement file;
   errno = 0;
   const bool ok = BeginReplacement(*path, file) &&

@@ -31,10 +31,13 @@ void BlinkUntilKey(int cursorX, int y, const Panel& panel) {
     Pause(BLINK_HALF_PERIOD_MS);
     DrawText(cursorX, y, kBlank, panel.fillColor);
     Pause(BLINK_HALF_PERIOD_MS);
+    if (lineEditorIdleTask != nullptr) lineEditorIdleTask();
   } while (!KeyWaiting());
 }
 
 }  // namespace
+
+LineEditorIdleTask lineEditorIdleTask = nullptr;
 
 const CharSet digitChars = MakeSet(".0123456789");
 const CharSet fileNameChars =

@@ -20,6 +20,13 @@ extern const CharSet fileNameChars;  // "-", "0".."9", ":", "A".."Z", "\", "_", 
 inline constexpr std::int16_t MAX_EDIT_LENGTH = 8;
 inline constexpr int BLINK_HALF_PERIOD_MS = 100;
 
+// What the program does while a prompt waits for the operator: called once
+// every blink of the cursor (2 x BLINK_HALF_PERIOD_MS), so that a run the
+// prompt holds up is kept (the recovery file). It must not draw on the panel
+// or read keys. Null: nothing. The program sets it at start-up.
+using LineEditorIdleTask = void (*)();
+extern LineEditorIdleTask lineEditorIdleTask;
+
 // Shows `prompt` at the left of the panel and returns once Enter is pressed with
 // 1 to `maxLength` (1..8) characters of `allowed` typed; the text is left in
 // `panel.input`. Other keys are ignored without a sound. Restores the centred

@@ -45,8 +45,8 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
   const auto screen = session.Screenshot();
   ASSERT_TRUE(screen.has_value());
   EXPECT_TRUE(PanelShows(*screen, sumField, LabelledNumber("Sum=", kEvents, 8)));
-  // The pass that counted the last second ended the measurement: no redraw after it.
-  EXPECT_TRUE(PanelShows(*screen, exposField, LabelledNumber("Expos:", 6, 6)));
+  // The end redraws the final spectrum, its exposure with it.
+  EXPECT_TRUE(PanelShows(*screen, exposField, LabelledNumber("Expos=", 6, 6)));
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 

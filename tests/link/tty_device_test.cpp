@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -28,6 +31,8 @@
 #include "link/tty/tty_device.h"
 #include "link/tty/tty_line.h"
 #include "link/uart_registers.h"
+#include "measure/exposure_clock.h"
+#include "measure/live_measurement.h"
 #include "screen/layout.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
@@ -43,6 +48,18 @@ const ShortString kWriteError = "rs232 write error";
 
 void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// More than the far end's output buffer takes at once: written as it goes out.
+bool WriteAllAsItGoes(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  return WaitFor(
+      [&] {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        return done == bytes.size();
+      },
+      seconds(60));
 }
 
 // Bytes waiting to be read on `fd`.
@@ -294,6 +311,69 @@ TEST_F(TtyDeviceTest, DeviceThatFailsSetsLineErrorAndIsLetGo) {
   EXPECT_FALSE(SerialDeviceConnected());
   SendByte(0x37);
   EXPECT_EQ(messageLine.caption, kWriteError);
+}
+
+// A stall of the whole process (here SIGSTOP) while the instrument sends: the
+// bytes that came meanwhile wait in the kernel, and the main flow runs on
+// before the reader does. A measurement stopped the moment the process goes
+// on (as a target that the stall has passed ends it) has every one of them.
+// The program's side runs in a child process, which stops itself; this test
+// sends while it is stopped and lets it go on once the kernel holds them.
+TEST_F(TtyDeviceTest, StopRightAfterAStallHasTheBytesTheKernelHeld) {
+  const int own = OpenOwn();
+  ASSERT_GE(own, 0);
+  // Within what the kernel's line discipline holds, all of them there once
+  // sent; on a UART's port (which the virtual machine does not pace) far more,
+  // most of them in the driver's buffers behind it, which counts what it
+  // received. (A USB adapter's driver stops taking bytes from the adapter
+  // once the line discipline is full.)
+  const bool pty = line_->pseudoTerminal();
+  const bool uart = line_->device().rfind("/dev/ttyS", 0) == 0;
+  const std::size_t sent = uart ? 20000 : 3000;
+  const long long before = DriverReceived(own);
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe(report.data()), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    SetStartupValues();
+    OpenSerialPort();
+    StartExposureClock();
+    acquiring = true;
+    raise(SIGSTOP);
+    ToggleMeasurement();  // the stop path, the first thing after the stall
+    std::uint32_t counted = 0;
+    for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+      counted += spectrum[c].load();
+    static_cast<void>(write(report[1], &counted, sizeof counted));
+    CloseSerialPort();
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  std::vector<std::uint8_t> bytes(sent);
+  for (std::size_t i = 0; i < sent; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i % 250);
+  const bool written = WriteAllAsItGoes(line_->farEnd(), bytes);
+  const bool held =
+      written && WaitFor(
+                     [&] {
+                       return pty ? Waiting(own) == static_cast<int>(sent)
+                                  : DriverReceived(own) >= before + static_cast<long long>(sent);
+                     },
+                     seconds(60));
+  kill(child, SIGCONT);
+  std::uint32_t counted = 0;
+  const ssize_t got = read(report[0], &counted, sizeof counted);
+  close(report[0]);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(held) << "the kernel did not get the " << sent << " bytes";
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof counted)) << "the child ended with " << status;
+  EXPECT_EQ(counted, sent);
+  close(own);
 }
 
 // The number of a pseudo-terminal: 7 for /dev/pts/7.

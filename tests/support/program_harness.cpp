@@ -15,6 +15,7 @@
 #include "link/serial_port.h"
 #include "measure/recovery_file.h"
 #include "screen/layout.h"
+#include "screen/line_editor.h"
 #include "support/scratch_directory.h"
 #include "support/test_environment.h"
 
@@ -44,6 +45,7 @@ void LoadProgram() {
   ResetSerialPort();
   sensValue = 0.0;
   ResetRecoveryFile();
+  lineEditorIdleTask = nullptr;
   headless::ResetSerialScript();
 }
 

@@ -74,7 +74,7 @@ TEST_F(MeasurementTest, TargetEndsTheMeasurementInThePassThatCountsIt) {
   EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);  // waits for the next key
   EXPECT_FALSE(acquiring.load());
   EXPECT_EQ(spectrum[0].load(), 10);
-  EXPECT_EQ(exposField.caption, ShortString("Expos:    10")) << "no redraw after the end";
+  EXPECT_EQ(exposField.caption, ShortString("Expos=    10")) << "the end redraws the spectrum";
   EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
   EXPECT_FALSE(measButton.pressed);
   EXPECT_EQ(CountBeeps(), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <vector>
 
 #include "console/framebuffer.h"
@@ -222,22 +223,41 @@ TEST_F(ReadoutTest, CoveredErrorIsShownAgainAtTheEnd) {
   EXPECT_FALSE(readoutButton.pressed);
 }
 
-// A receive error during a read-out stays on the message line at its end.
-TEST_F(ReadoutTest, ErrorStaysOnTheMessageLineAtTheEnd) {
+// A receive error during a read-out stays on the message line at its end, and
+// the end beeps once, as the end of a read-out without an error does: after
+// the error's own beep when the monitor showed it during the read-out, alone
+// when it came with the last bytes.
+struct ErrorEndCase {
+  const char* name;
+  std::size_t errorByte;  // which byte of the answer comes with a parity error
+  Millis spacing;         // between the bytes
+  int beeps;
+  friend void PrintTo(const ErrorEndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadoutErrorEndTest : public ReadoutTest,
+                            public ::testing::WithParamInterface<ErrorEndCase> {};
+
+TEST_P(ReadoutErrorEndTest, ErrorStaysAndTheEndBeepsOnce) {
   ScheduleExtendedKey(1000, SCAN_F8);
-  std::vector<std::uint8_t> answer = Answer(StoredSpectrum());
-  headless::ScheduleSerialBytes(1050, {answer.begin(), answer.begin() + 100}, kByteTime);
-  headless::ScheduleSerialByte(1050 + 100 * kByteTime, answer[100],
-                               LSR_DATA_READY | LSR_PARITY_ERROR);
-  headless::ScheduleSerialBytes(1060 + 101 * kByteTime, {answer.begin() + 101, answer.end()},
-                                kByteTime);
+  const std::vector<std::uint8_t> answer = Answer(StoredSpectrum());
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    const std::uint8_t status =
+        i == GetParam().errorByte ? LSR_DATA_READY | LSR_PARITY_ERROR : LSR_CLEAN_BYTE;
+    headless::ScheduleSerialByte(1050 + i * GetParam().spacing, answer[i], status);
+  }
   EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   ExpectSpectrum(StoredSpectrum());
-  EXPECT_EQ(messageLine.caption, ShortString("  "));
-  EXPECT_EQ(PixelAt(messageLine.centerX - messageLine.halfWidth, messageLine.centerY), RED);
+  EXPECT_TRUE(ErrorShown("Data receiving error"));
   EXPECT_FALSE(readoutButton.pressed);
-  EXPECT_EQ(CountBeeps(), 3) << "the error's, then the end's with the error shown again";
+  EXPECT_EQ(CountBeeps(), GetParam().beeps);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReadoutErrorEndTest,
+    ::testing::Values(ErrorEndCase{"ErrorShownDuringTheReadout", 100, kByteTime, 2},
+                      ErrorEndCase{"ErrorWithTheLastBytes", 2 * SPECTRUM_WORDS + 1, 0, 1}),
+    CaseName());
 
 }  // namespace
 }  // namespace spectro::test

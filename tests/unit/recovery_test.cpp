@@ -133,6 +133,43 @@ TEST_F(RecoveryTest, WrittenWhenAReadoutCompletes) {
   EXPECT_EQ((*saved)[256], 9);
 }
 
+// A prompt held during a run does not hold up the recovery file: a run of
+// 110 s whose last 70 s go by at a prompt, then killed (here: the run stops
+// at the prompt), has the file of its 90th second.
+struct PromptKey {
+  const char* name;
+  std::uint8_t scanCode;
+};
+
+class RecoveryDuringAPromptTest : public RecoveryTest,
+                                  public ::testing::WithParamInterface<PromptKey> {};
+
+TEST_P(RecoveryDuringAPromptTest, WrittenEveryThirtySeconds) {
+  StartMeasurement(1000);  // counting begins at 2 s
+  constexpr Millis kCounting = 2000;
+  for (Millis at = kCounting + 25; at < kCounting + 110000; at += 50)
+    headless::ScheduleSerialByte(at, 0x20);
+  ScheduleExtendedKey(kCounting + 40000, GetParam().scanCode);
+  headless::SetTimeLimitMs(kCounting + 110000);
+  EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
+  ASSERT_TRUE(acquiring.load()) << "the prompt is still open";
+  const auto saved = Saved();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_GE((*saved)[0], 89);
+  EXPECT_LE((*saved)[0], 91);
+  const std::uint16_t expected = static_cast<std::uint16_t>((*saved)[0] * 20);
+  EXPECT_GE((*saved)[0x21], expected - 20) << "the counts of the time the exposure says";
+  EXPECT_LE((*saved)[0x21], expected + 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, RecoveryDuringAPromptTest,
+                         ::testing::Values(PromptKey{"LoadSpc", SCAN_F4},
+                                           PromptKey{"SaveSpc", SCAN_F5},
+                                           PromptKey{"LoadDat", SCAN_F6},
+                                           PromptKey{"SaveDat", SCAN_F7},
+                                           PromptKey{"Sensitivity", SCAN_F9}),
+                         CaseName());
+
 // A state directory that cannot be made: one line on stderr for the whole run,
 // nothing on the screen, the measurement going on as before.
 TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {

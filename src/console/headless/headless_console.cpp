@@ -28,6 +28,11 @@ struct ConsoleState {
   int graphicsResult = 0;
   std::string graphicsError;
   std::function<void(Millis)> timeAdvanceHook;
+  std::function<void()> keySource;
+  std::function<void(Millis)> timeObserver;
+  std::optional<Millis> stallAt;
+  Millis stallLength = 0;
+  Millis stallEnded = 0;
   QuitHandler quitHandler = nullptr;
   ReleaseHandler releaseHandler = nullptr;
   std::optional<Millis> quitAt;
@@ -39,18 +44,33 @@ struct ConsoleState {
 
 ConsoleState state;
 
+void NotifyAdvance() {
+  if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
+  if (state.timeObserver) state.timeObserver(state.now);
+}
+
 void AdvanceTo(Millis target) {
+  if (target <= state.now) return;
+  if (state.stallAt && *state.stallAt <= target) {
+    target = std::max(target, *state.stallAt + state.stallLength);
+    state.stallEnded = *state.stallAt + state.stallLength;
+    state.stallAt.reset();
+  }
   if (state.timeLimit != 0 && target > state.timeLimit) {
     state.now = state.timeLimit;
-    if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
+    NotifyAdvance();
     throw Stopped{state.now};
   }
-  if (target <= state.now) return;
   state.now = target;
-  if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
+  NotifyAdvance();
 }
 
 bool KeyDue() { return !state.keys.empty() && state.keys.front().atMs <= state.now; }
+
+// Lets a test that plays the operator schedule the next key.
+void AskKeySource() {
+  if (state.keys.empty() && state.keySource) state.keySource();
+}
 
 // The answer to a request that is due; does not return when there is one.
 // A session's end runs the release steps first, as a platform that may end
@@ -117,6 +137,19 @@ void SetTimeAdvanceHook(std::function<void(Millis)> hook) {
   state.timeAdvanceHook = std::move(hook);
 }
 
+void SetKeySource(std::function<void()> source) { state.keySource = std::move(source); }
+
+void SetTimeObserver(std::function<void(Millis)> observer) {
+  state.timeObserver = std::move(observer);
+}
+
+void ScheduleStall(Millis atMs, Millis lengthMs) {
+  state.stallAt = atMs;
+  state.stallLength = lengthMs;
+}
+
+Millis StallEndedAtMs() { return state.stallEnded; }
+
 FrozenTime::FrozenTime() { ++state.frozen; }
 FrozenTime::~FrozenTime() { --state.frozen; }
 
@@ -145,6 +178,7 @@ std::string GraphicsErrorText(int /*result*/) { return state.graphicsError; }
 
 bool KeyWaiting() {
   headless::AnswerQuitRequest();
+  headless::AskKeySource();
   if (headless::KeyDue()) return true;
   if (state.keys.empty() && !state.quitAt && state.now - state.lastKeyRead >= state.idleLimit) {
     throw headless::Stopped{state.now};
@@ -159,6 +193,7 @@ void WakeMainFlow() noexcept {}
 
 std::uint8_t ReadKeyCode() {
   headless::AnswerQuitRequest();
+  headless::AskKeySource();
   if (state.keys.empty()) {
     if (state.quitAt && state.quitHandler != nullptr) headless::AdvanceAnswering(*state.quitAt);
     throw headless::Stopped{state.now};

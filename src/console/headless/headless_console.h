@@ -71,6 +71,25 @@ void ScheduleSessionEnd(Millis atMs, bool processEnds);
 // script hooks in here to deliver the bytes due by then.
 void SetTimeAdvanceHook(std::function<void(Millis)> hook);
 
+// For a test that plays the operator: called when the program looks for a key
+// (KeyWaiting, ReadKeyCode) and none is scheduled, before the run would stop
+// for want of one; it may look at the screen and schedule what comes next.
+void SetKeySource(std::function<void()> source);
+// For a test that watches the screen: called whenever virtual time has
+// advanced, after the time advance hook, with the new time. It runs inside the
+// console call that advanced the time, where the operator could see the
+// screen; it may throw Stopped to end the run.
+void SetTimeObserver(std::function<void(Millis)> observer);
+
+// The whole process stops at `atMs` for `lengthMs` (SIGSTOP, a debugger, a
+// frozen desktop): the first advance that reaches `atMs` goes on to
+// `atMs + lengthMs` at once, and what arrived meanwhile waits (the serial
+// script holds its bytes back for a while, as the kernel holds them for a
+// reader thread that runs on later than the main flow). One stall at a time.
+void ScheduleStall(Millis atMs, Millis lengthMs);
+// When the last stall ended; 0 before the first.
+Millis StallEndedAtMs();
+
 // While one exists, time stands still and the speaker is silent: Pause
 // returns at once and no tone is recorded. For a test that draws with the
 // program's own operations to compare pictures, without changing the run.

@@ -38,7 +38,7 @@ struct SerialScript {
 SerialScript script;
 
 // Delivers the bytes due by `now`, in order, for as long as the port takes them.
-void DeliverDue(Millis now) {
+void DeliverArrived(Millis now) {
   while (script.open && !script.incoming.empty() && script.incoming.front().atMs <= now) {
     const ScriptedByte& next = script.incoming.front();
     if (next.kind == ScriptedByte::Kind::Loss) {
@@ -52,6 +52,17 @@ void DeliverDue(Millis now) {
     }
     script.incoming.pop_front();
   }
+}
+
+// After a stall of the whole process the main flow runs on before the reader
+// thread delivers what the kernel held for it: for this long the bytes wait.
+constexpr Millis kReaderLagAfterStallMs = 50;
+
+// The time advance hook.
+void DeliverDue(Millis now) {
+  const Millis stallEnded = StallEndedAtMs();
+  if (stallEnded != 0 && now >= stallEnded && now < stallEnded + kReaderLagAfterStallMs) return;
+  DeliverArrived(now);
 }
 
 }  // namespace
@@ -134,6 +145,11 @@ bool WriteSerialDevice(std::uint8_t value) {
     headless::DeliverDue(now);
   }
   return true;
+}
+
+// What a stall left waiting is there: the program takes it now.
+void DeliverWaitingInput() {
+  if (script.open) headless::DeliverArrived(headless::NowMs());
 }
 
 void CloseSerialDevice() {

@@ -6,7 +6,10 @@
 // Delivery happens on the main thread, from the headless console's time advance
 // hook, which the device holds while it is open. A byte that is due while the
 // port does not let it through waits, with every byte after it, until a later
-// advance finds the port open. Nothing is dropped.
+// advance finds the port open. Nothing is dropped. After a stall of the whole
+// process (headless::ScheduleStall) the bytes that came during it wait a while
+// longer, as a kernel holds them for a reader thread that runs on later than
+// the main flow, unless the program takes them (DeliverWaitingInput).
 //
 // Thread: the main thread only. Lifecycle: ResetSerialDevice (serial_device.h)
 // or ResetSerialScript before each run; the script is kept across open and close.

@@ -143,4 +143,10 @@ long long TtyOverrunCount(int fd) {
   return static_cast<long long>(counters.overrun) + counters.buf_overrun;
 }
 
+long long TtyReceivedCount(int fd) {
+  serial_icounter_struct counters{};
+  if (ioctl(fd, TIOCGICOUNT, &counters) != 0) return -1;
+  return counters.rx;
+}
+
 }  // namespace spectro

@@ -29,4 +29,9 @@ int OpenTtyLine(const std::string& path, const LineSettings& line, std::string& 
 // buffer), or -1 when the driver keeps no such counters (a pseudo-terminal).
 long long TtyOverrunCount(int fd);
 
+// The bytes that the driver has received on the descriptor, counted from some
+// moment before it was opened, or -1 when it keeps no such counter (a
+// pseudo-terminal).
+long long TtyReceivedCount(int fd);
+
 }  // namespace spectro

@@ -66,6 +66,13 @@ struct ComDevice {
   std::atomic<std::uint32_t> emptyReads{0};
   HANDLE stopEvent = nullptr;  // manual reset: set once the reader is to stop
   HANDLE readEvent = nullptr;  // the reader's OVERLAPPED
+  // The main flow's requests for the input waiting now (DeliverWaitingInput),
+  // counted: the reader answers a request once it has delivered what the
+  // driver held when it was made.
+  std::atomic<std::uint64_t> waitingAsked{0};
+  std::atomic<std::uint64_t> waitingDone{0};
+  HANDLE askEvent = nullptr;     // auto reset: a request is made, for the reader
+  HANDLE answerEvent = nullptr;  // auto reset: requests are answered, for the main flow
   std::thread reader;
 };
 
@@ -75,13 +82,26 @@ ComDevice device;
 bool MakeEvents() {
   if (device.stopEvent == nullptr) device.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (device.readEvent == nullptr) device.readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (device.askEvent == nullptr) device.askEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (device.answerEvent == nullptr) {
+    device.answerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  }
   for (PendingWrite& slot : device.writes) {
     if (slot.overlapped.hEvent == nullptr) {
       slot.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     if (slot.overlapped.hEvent == nullptr) return false;
   }
-  return device.stopEvent != nullptr && device.readEvent != nullptr;
+  return device.stopEvent != nullptr && device.readEvent != nullptr && device.askEvent != nullptr &&
+         device.answerEvent != nullptr;
+}
+
+// The requests up to `asked` are answered: what they waited for is delivered,
+// or cannot be.
+void AnswerWaitingRequests(std::uint64_t asked) {
+  if (asked <= device.waitingDone.load()) return;
+  device.waitingDone.store(asked);
+  SetEvent(device.answerEvent);
 }
 
 // Whether the slot's byte has gone (sent or failed); with `wait`, waits for it.
@@ -117,11 +137,14 @@ void ReleasePort(DWORD drainMs) {
 }
 
 // Hands one byte to the port, waiting while the port does not let it through.
+// A main flow that asks for the waiting input meanwhile is not kept waiting:
+// the port holds the bytes back, not the reader.
 bool DeliverWhenLetThrough(std::uint8_t lineStatus, std::uint8_t data) {
   for (;;) {
     const std::uint32_t seen = ReceiveGateVersion();
     if (device.stopping) return false;
     if (DeliverReceivedByte(lineStatus, data)) return true;
+    AnswerWaitingRequests(device.waitingAsked.load());
     WaitReceiveGateChange(seen);
   }
 }
@@ -130,7 +153,9 @@ enum class ReadEnd { Done, Failed, Stopped };
 
 // One overlapped read of `wanted` bytes (what waits in the driver, or the
 // first byte that comes): they, or nothing after READ_IDLE_TIMEOUT_MS. A
-// failed read leaves its error in `error`.
+// failed read leaves its error in `error`. A read still pending found the
+// driver short of them, so a request of the main flow that comes meanwhile
+// finds nothing waiting and is answered.
 ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWORD& count,
                   DWORD& error) {
   count = 0;
@@ -141,9 +166,16 @@ ReadEnd ReadChunk(std::array<std::uint8_t, kReadChunk>& input, DWORD wanted, DWO
     error = GetLastError();
     if (error != ERROR_IO_PENDING) return ReadEnd::Failed;
     error = ERROR_SUCCESS;
-    const std::array<HANDLE, 2> events{device.readEvent, device.stopEvent};
-    if (WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE) !=
-        WAIT_OBJECT_0) {
+    // The read first: with both set, the bytes it brings come before an answer.
+    const std::array<HANDLE, 3> events{device.readEvent, device.stopEvent, device.askEvent};
+    for (;;) {
+      const DWORD woke =
+          WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0) break;
+      if (woke == WAIT_OBJECT_0 + 2) {
+        AnswerWaitingRequests(device.waitingAsked.load());
+        continue;
+      }
       CancelIoEx(device.port, &overlapped);
       GetOverlappedResult(device.port, &overlapped, &count, TRUE);
       return ReadEnd::Stopped;
@@ -203,7 +235,11 @@ void ReadLoop() {
   std::array<std::uint8_t, kReadChunk> input{};
   DWORD wanted = 1;
   while (!device.stopping) {
+    // A request made before this load is answered once a read leaves the
+    // driver empty: every byte it held then has been delivered by that time.
+    const std::uint64_t asked = device.waitingAsked.load();
     if (!device.connected) {
+      AnswerWaitingRequests(asked);  // nothing waits in a device that is gone
       if (WaitForSingleObject(device.stopEvent, REOPEN_INTERVAL_MS) != WAIT_TIMEOUT) return;
       if (Reopen()) wanted = 1;  // the input that waited is gone
       continue;
@@ -238,6 +274,7 @@ void ReadLoop() {
         return;
       }
     }
+    if (line.queued == 0) AnswerWaitingRequests(asked);
   }
 }
 
@@ -304,6 +341,18 @@ bool WriteSerialDevice(std::uint8_t value) {
   }
   device.nextWrite = (device.nextWrite + 1) % device.writes.size();
   return true;
+}
+
+void DeliverWaitingInput() {
+  if (!device.reader.joinable() || !device.connected) return;
+  const std::uint64_t asked = device.waitingAsked.fetch_add(1) + 1;
+  SetEvent(device.askEvent);
+  const ULONGLONG end = GetTickCount64() + DELIVER_WAITING_LIMIT_MS;
+  while (device.waitingDone.load() < asked) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return;
+    WaitForSingleObject(device.answerEvent, static_cast<DWORD>(end - now));
+  }
 }
 
 void CloseSerialDevice() {
