@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "measure/recovery_location.h"
+#include "measure/win32/local_app_data.h"
 #include "measure/win32/win32_errors.h"
 
 namespace spectro {
@@ -13,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* kVariable = L"LOCALAPPDATA";
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
 constexpr std::string_view kDevicePrefixSlashes = "//./";
 
@@ -25,15 +25,9 @@ const char* const RECOVERY_LOCATION_MISSING = "LOCALAPPDATA is not set";
 
 // %LOCALAPPDATA%\spectro; a relative LOCALAPPDATA is ignored.
 std::optional<fs::path> RecoveryDirectory() {
-  const DWORD size = GetEnvironmentVariableW(kVariable, nullptr, 0);
-  if (size <= 1) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(kVariable, value.data(), size);
-  if (length == 0 || length >= size) return std::nullopt;
-  value.resize(length);
-  const fs::path base(value);
-  if (!base.is_absolute()) return std::nullopt;
-  return base / L"spectro";
+  const std::optional<fs::path> base = win32::LocalAppDataFolder();
+  if (!base) return std::nullopt;
+  return *base / L"spectro";
 }
 
 std::string RecoveryPortName(std::string_view device) {
