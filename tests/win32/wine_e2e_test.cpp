@@ -283,8 +283,8 @@ WindowLauncher WineWindow(const std::string& exe) {
 class WineHeldKeyTest : public WineE2eTest, public ::testing::WithParamInterface<FocusCase> {};
 
 TEST_P(WineHeldKeyTest, EscHeldInOneWindowDoesNotEndTheNext) {
-  ProgramWindow first("spectro_com2", WineWindow("spectro_com2.exe"));
-  CheckHeldEscStaysWithItsWindow(first, WineWindow("spectro_com1.exe"), "spectro_com1",
+  ProgramWindow first(WINDOWS_WINDOW_NAME, WineWindow("spectro_com2.exe"));
+  CheckHeldEscStaysWithItsWindow(first, WineWindow("spectro_com1.exe"), WINDOWS_COM1_WINDOW_NAME,
                                  GetParam().focus);
 }
 

@@ -16,9 +16,11 @@
 
 namespace spectro::test {
 
-// The title of spectro_com2.exe's window, "spectro (COM2)" as its Start-menu
-// entry, as xdotool's --name takes it (a regular expression).
+// The titles of spectro_com2.exe's and spectro_com1.exe's windows,
+// "spectro (COM2)" and "spectro (COM1)" as their Start-menu entries, as
+// xdotool's --name takes them (regular expressions).
 inline constexpr const char* WINDOWS_WINDOW_NAME = "^spectro \\(COM2\\)$";
+inline constexpr const char* WINDOWS_COM1_WINDOW_NAME = "^spectro \\(COM1\\)$";
 
 // The Windows build's program `name` (spectro_com2.exe, ...).
 std::string WindowsProgram(const std::string& name);
