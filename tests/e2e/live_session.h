@@ -56,6 +56,7 @@ class LiveSession {
   }
   std::optional<int> End() { return window_.End(); }
   std::optional<int> LoseDisplay() { return window_.LoseDisplay(); }
+  void HangDisplay() { window_.HangDisplay(); }
   std::string RecoveryFile() const { return window_.RecoveryFile(); }
 
   const XServer& x() const { return window_.x(); }

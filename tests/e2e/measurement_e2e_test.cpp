@@ -1,9 +1,14 @@
 // A live measurement with the real program against the instrument simulator:
 // every event the simulator sends while counting is on is counted.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "core/program.h"
 #include "core/text_format.h"
@@ -50,19 +55,39 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
   EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
 }
 
-// How the program's standard error is left when the display goes away.
-struct StandardErrorCase {
+// How the display goes away, and how the program's standard error is left then.
+struct LostDisplayCase {
   const char* name;
+  // The server hangs first and is killed while the program waits in an Xlib
+  // call for its answer (the XSync of a present); else it ends while the
+  // program waits for the display's events.
+  bool hungFirst;
   bool readerGone;  // a pipe whose reader has ended: `2>&1 | tee log` in a terminal that closed
 };
 
-class LostDisplayTest : public MeasurementE2eTest,
-                        public ::testing::WithParamInterface<StandardErrorCase> {};
+// Whether the main thread of `pid` waits in poll on one descriptor without a
+// time-out, as Xlib waits for the X server's answer (the binding's own waits
+// watch three descriptors, with a time-out).
+bool WaitsForTheServer(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fds, count, timeout;
+  if (!(in >> number >> fds >> count >> timeout) || count != "0x1") return false;
+  const auto timeoutArgument = static_cast<std::int32_t>(std::stoull(timeout, nullptr, 16));
+#ifdef SYS_poll
+  if (number == SYS_poll) return timeoutArgument == -1;
+#endif
+  return number == SYS_ppoll && timeoutArgument == 0;  // no timespec
+}
 
-// The display goes away in the middle of a run (the X server ends): the program
-// ends through its release steps with 0, and the run is in the recovery file,
-// every event in its channel; writing "the display connection was lost" to a
-// standard error without reader (SIGPIPE) ends nothing.
+class LostDisplayTest : public MeasurementE2eTest,
+                        public ::testing::WithParamInterface<LostDisplayCase> {};
+
+// The display goes away in the middle of a run (the X server ends, or hangs and
+// is killed): the program ends through its release steps with 0, and the run
+// is in the recovery file, every event in its channel; writing "the display
+// connection was lost" to a standard error without reader (SIGPIPE) ends
+// nothing.
 TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
   constexpr int kEvents = 150;
   ScratchDirectory files;
@@ -83,8 +108,13 @@ TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
   session.sim().Signal(SIGUSR1);
   ASSERT_TRUE(session.sim().WaitForLine("events sent: " + std::to_string(kEvents), E2E_PATIENCE));
   ASSERT_TRUE(session.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
+  if (GetParam().hungFirst) {
+    session.HangDisplay();
+    // The next second's count is presented, and the present waits for the server.
+    ASSERT_TRUE(WaitFor([&] { return WaitsForTheServer(session.program().pid); }, E2E_PATIENCE));
+  }
 
-  EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN) << "141: SIGPIPE";
+  EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN) << "141: SIGPIPE, 66: ThreadSanitizer";
   const auto kept = ReadSpcFile(session.RecoveryFile());
   ASSERT_TRUE(kept.has_value()) << "no recovery file";
   session.sim().Stop();
@@ -95,10 +125,12 @@ TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
   EXPECT_GE((*kept)[EXPOSURE_WORD], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(StandardError, LostDisplayTest,
-                         ::testing::Values(StandardErrorCase{"AsItWasGiven", false},
-                                           StandardErrorCase{"WithoutReader", true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Display, LostDisplayTest,
+    ::testing::Values(LostDisplayCase{"StandardErrorAsItWasGiven", false, false},
+                      LostDisplayCase{"StandardErrorWithoutReader", false, true},
+                      LostDisplayCase{"ServerHangsFirst", true, false}),
+    CaseName());
 
 }  // namespace
 }  // namespace spectro::test

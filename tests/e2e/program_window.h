@@ -73,6 +73,9 @@ class ProgramWindow {
   std::optional<int> End();
   // The X server ends under the program; its exit code after that.
   std::optional<int> LoseDisplay();
+  // The X server hangs (XServer::Freeze) under the program; LoseDisplay then
+  // kills it.
+  void HangDisplay() { x_.Freeze(); }
   // The recovery file the program keeps in the session's state directory for
   // its serial device (SPECTRO_DEVICE, else its build's).
   std::string RecoveryFile() const;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,7 +35,14 @@ XServer::XServer() {
 
 XServer::~XServer() { Stop(server_); }
 
-void XServer::Kill() { Stop(server_); }
+void XServer::Kill() {
+  if (frozen_ && server_.pid > 0) kill(server_.pid, SIGKILL);
+  Stop(server_);
+}
+
+void XServer::Freeze() {
+  if (server_.pid > 0 && kill(server_.pid, SIGSTOP) == 0) frozen_ = true;
+}
 
 std::string XdoTool(const XServer& server, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/env", server.DisplayEnv(), "/usr/bin/xdotool"};

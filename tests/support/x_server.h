@@ -21,10 +21,15 @@ class XServer {
   // Ends the server now, as a crash or the end of a session would: every
   // client's connection breaks.
   void Kill();
+  // Stops the server's process, as a server that hangs: it answers nobody, and
+  // a client's call that waits for its reply waits on. Kill then ends it
+  // outright (SIGKILL), as one ends a hung server.
+  void Freeze();
 
  private:
   ChildProcess server_;
   std::string display_;
+  bool frozen_ = false;
 };
 
 // Runs xdotool with the given arguments on that display; its output, "" on failure.

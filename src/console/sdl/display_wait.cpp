@@ -13,6 +13,12 @@
 
 #include "console/sdl/sdl_internal.h"
 
+// Xlib's header for its own code and its extensions', for LockDisplay; last,
+// since it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace spectro::sdl {
 namespace {
 
@@ -29,8 +35,15 @@ int OnDisplayIoError(Display* /*display*/) {
   return 0;
 }
 
-void OnDisplayIoErrorExit(Display* /*display*/, void* /*data*/) {
+// Xlib gives up the display's lock before it calls the two handlers, so that
+// the atexit handlers of the exit that normally follows may still call it.
+// When the exit handler returns instead, the call that met the broken
+// connection (XSync, say) gives the lock up once more on its way out: a second
+// unlock of a mutex nobody holds. Taking the lock back here pairs that unlock.
+// (Inside XCheckIfEvent, Xlib's unlock and this lock are both skipped alike.)
+void OnDisplayIoErrorExit(Display* display, void* /*data*/) {
   RequestQuit(QuitCause::DisplayLost);
+  LockDisplay(display);
 }
 
 void DrainWakeups() {
