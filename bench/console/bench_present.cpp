@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "console/sdl/sdl_console.h"
-#include "core/program.h"
+#include "program/program.h"
 #include "support/x_server.h"
 
 namespace spectro {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/acquisition_state.h"
-#include "link/receive_logic.h"
+#include "port/receive_logic.h"
+#include "state/acquisition_state.h"
 
 namespace {
 

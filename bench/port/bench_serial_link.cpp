@@ -13,10 +13,10 @@
 #include <string>
 
 #include "console/headless/headless_console.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "link/port_io.h"
-#include "link/serial_port.h"
+#include "port/port_io.h"
+#include "port/serial_port.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
 #include "support/sim_process.h"

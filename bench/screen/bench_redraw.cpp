@@ -2,8 +2,8 @@
 // when every bar changes between full height and zero.
 #include <benchmark/benchmark.h>
 
-#include "core/acquisition_state.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "measure/dat_reader.h"
+#include "files/dat_reader.h"
 
 #include <algorithm>
 #include <limits>

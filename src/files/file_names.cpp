@@ -1,10 +1,10 @@
-#include "measure/file_names.h"
+#include "files/file_names.h"
 
 #include <cerrno>
 #include <string>
 #include <system_error>
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 
 namespace spectro {
 namespace {

@@ -1,8 +1,8 @@
-#include "measure/file_stream.h"
+#include "files/file_stream.h"
 
 #include <cerrno>
 
-#include "measure/file_calls.h"
+#include "files/file_calls.h"
 
 namespace spectro {
 

@@ -1,4 +1,4 @@
-#include "measure/live_snapshot.h"
+#include "files/live_snapshot.h"
 
 #include <fcntl.h>
 
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "measure/file_calls.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
-#include "measure/live_snapshot_place.h"
+#include "files/file_calls.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
+#include "files/live_snapshot_place.h"
 
 namespace spectro {
 namespace {

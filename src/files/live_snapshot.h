@@ -55,7 +55,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro {
 

@@ -1,4 +1,4 @@
-#include "measure/spectrum_file_io.h"
+#include "files/spectrum_file_io.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <optional>
 
-#include "measure/dat_reader.h"
-#include "measure/file_calls.h"
-#include "measure/file_names.h"
-#include "measure/file_replacement.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
+#include "files/dat_reader.h"
+#include "files/file_calls.h"
+#include "files/file_names.h"
+#include "files/file_replacement.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
 
 namespace spectro {
 namespace {

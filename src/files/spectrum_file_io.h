@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro {
 

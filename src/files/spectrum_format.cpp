@@ -1,4 +1,4 @@
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 

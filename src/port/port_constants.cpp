@@ -1,5 +1,5 @@
 // Compiled once per deliverable with SPECTRO_SERIAL_PORT set to 1 or 2.
-#include "link/port_constants.h"
+#include "port/port_constants.h"
 
 namespace spectro {
 

@@ -1,15 +1,15 @@
-#include "link/port_io.h"
+#include "port/port_io.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "link/port_constants.h"
-#include "link/port_io_test_hooks.h"
-#include "link/serial_device.h"
-#include "link/uart_registers.h"
+#include "port/port_constants.h"
+#include "port/port_io_test_hooks.h"
+#include "port/serial_device.h"
+#include "port/uart_registers.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 
 namespace spectro {
 

@@ -1,9 +1,9 @@
-#include "link/receive_interrupt.h"
+#include "port/receive_interrupt.h"
 
-#include "link/port_constants.h"
-#include "link/port_io.h"
-#include "link/receive_logic.h"
-#include "link/uart_registers.h"
+#include "port/port_constants.h"
+#include "port/port_io.h"
+#include "port/receive_logic.h"
+#include "port/uart_registers.h"
 
 namespace spectro {
 

@@ -1,7 +1,7 @@
-#include "link/receive_logic.h"
+#include "port/receive_logic.h"
 
-#include "core/acquisition_state.h"
-#include "link/uart_registers.h"
+#include "port/uart_registers.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/port_constants.h"
-#include "link/serial_device.h"
+#include "port/port_constants.h"
+#include "port/serial_device.h"
 
 namespace spectro {
 

@@ -1,11 +1,11 @@
-#include "link/serial_port.h"
+#include "port/serial_port.h"
 
-#include "core/acquisition_state.h"
-#include "link/port_constants.h"
-#include "link/port_io.h"
-#include "link/port_io_test_hooks.h"
-#include "link/receive_interrupt.h"
-#include "link/uart_registers.h"
+#include "port/port_constants.h"
+#include "port/port_io.h"
+#include "port/port_io_test_hooks.h"
+#include "port/receive_interrupt.h"
+#include "port/uart_registers.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 

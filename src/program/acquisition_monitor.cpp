@@ -1,14 +1,14 @@
-#include "measure/acquisition_monitor.h"
+#include "program/acquisition_monitor.h"
 
 #include "console/beep.h"
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "measure/exposure_clock.h"
-#include "measure/live_measurement.h"
-#include "measure/recovery_file.h"
+#include "program/exposure_clock.h"
+#include "program/live_measurement.h"
+#include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 
 namespace spectro {
 namespace {

@@ -1,13 +1,13 @@
-#include "measure/exposure_clock.h"
+#include "program/exposure_clock.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/text_format.h"
-#include "link/serial_port.h"
+#include "port/serial_port.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/text_format.h"
 
 namespace spectro {
 namespace {

@@ -11,7 +11,7 @@
 // Thread: the main flow only.
 #pragma once
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro {
 

@@ -1,15 +1,15 @@
-#include "measure/file_operations.h"
+#include "program/file_operations.h"
 
 #include <cstdint>
 #include <string_view>
 
-#include "core/acquisition_state.h"
-#include "core/short_string.h"
-#include "measure/exposure_clock.h"
-#include "measure/spectrum_file_io.h"
+#include "files/spectrum_file_io.h"
+#include "program/exposure_clock.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
+#include "state/short_string.h"
 
 namespace spectro {
 namespace {

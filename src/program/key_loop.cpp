@@ -1,16 +1,16 @@
-#include "core/key_loop.h"
+#include "program/key_loop.h"
 
 #include "console/beep.h"
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/program.h"
-#include "link/readout.h"
-#include "link/sensitivity.h"
-#include "measure/acquisition_monitor.h"
-#include "measure/file_operations.h"
-#include "measure/live_measurement.h"
-#include "measure/recovery_file.h"
+#include "program/acquisition_monitor.h"
+#include "program/file_operations.h"
+#include "program/live_measurement.h"
+#include "program/program.h"
+#include "program/readout.h"
+#include "program/recovery_file.h"
+#include "program/sensitivity.h"
 #include "screen/markers.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 

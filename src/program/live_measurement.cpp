@@ -1,14 +1,14 @@
-#include "measure/live_measurement.h"
+#include "program/live_measurement.h"
 
 #include "console/beep.h"
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/text_format.h"
-#include "link/serial_port.h"
-#include "measure/exposure_clock.h"
+#include "port/serial_port.h"
+#include "program/exposure_clock.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
+#include "state/text_format.h"
 
 namespace spectro {
 namespace {

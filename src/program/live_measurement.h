@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/short_string.h"
+#include "state/short_string.h"
 
 namespace spectro {
 

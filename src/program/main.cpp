@@ -1,5 +1,5 @@
-#include "core/process_setup.h"
-#include "core/program.h"
+#include "program/process_setup.h"
+#include "program/program.h"
 
 int main() {
   spectro::PrepareProcess();  // before anything is opened

@@ -1,17 +1,17 @@
-#include "core/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/key_loop.h"
-#include "link/port_io.h"
-#include "link/serial_port.h"
-#include "measure/recovery_file.h"
+#include "port/port_io.h"
+#include "port/serial_port.h"
+#include "program/key_loop.h"
+#include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 #include "screen/panel.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

@@ -1,11 +1,11 @@
-#include "link/readout.h"
+#include "program/readout.h"
 
 #include "console/beep.h"
-#include "core/acquisition_state.h"
-#include "link/send_byte.h"
-#include "link/serial_port.h"
+#include "port/serial_port.h"
+#include "program/send_byte.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

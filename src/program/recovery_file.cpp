@@ -1,4 +1,4 @@
-#include "measure/recovery_file.h"
+#include "program/recovery_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "link/serial_device.h"
-#include "link/serial_port.h"
-#include "measure/exposure_clock.h"
-#include "measure/file_replacement.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
-#include "measure/recovery_location.h"
-#include "measure/spectrum_format.h"
+#include "files/file_replacement.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
+#include "files/spectrum_format.h"
+#include "port/serial_device.h"
+#include "port/serial_port.h"
+#include "program/exposure_clock.h"
+#include "program/recovery_location.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

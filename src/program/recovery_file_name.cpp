@@ -1,9 +1,9 @@
 // The recovery file's name and place, apart from its writing, so that what
 // only needs the name links neither the port nor the clock.
-#include "link/serial_device.h"
-#include "measure/file_system.h"
-#include "measure/recovery_file.h"
-#include "measure/recovery_location.h"
+#include "files/file_system.h"
+#include "port/serial_device.h"
+#include "program/recovery_file.h"
+#include "program/recovery_location.h"
 
 namespace spectro {
 namespace {

@@ -1,8 +1,8 @@
-#include "link/send_byte.h"
+#include "program/send_byte.h"
 
-#include "link/port_constants.h"
-#include "link/port_io.h"
-#include "link/uart_registers.h"
+#include "port/port_constants.h"
+#include "port/port_io.h"
+#include "port/uart_registers.h"
 #include "screen/layout.h"
 #include "screen/panel.h"
 

@@ -1,12 +1,12 @@
-#include "link/sensitivity.h"
+#include "program/sensitivity.h"
 
 #include <cmath>
 
 #include "console/beep.h"
-#include "core/text_format.h"
-#include "link/send_byte.h"
+#include "program/send_byte.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
+#include "state/text_format.h"
 
 namespace spectro {
 

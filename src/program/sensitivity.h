@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/short_string.h"
+#include "state/short_string.h"
 
 namespace spectro {
 

@@ -1,4 +1,4 @@
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 

@@ -1,4 +1,4 @@
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 namespace spectro {
 

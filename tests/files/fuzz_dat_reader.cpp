@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/fuzz_require.h"
-#include "measure/dat_reader.h"
-#include "measure/spectrum_format.h"
+#include "files/dat_reader.h"
+#include "files/spectrum_format.h"
+#include "support/fuzz_require.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "fuzz/fuzz_require.h"
-#include "measure/live_snapshot.h"
+#include "files/live_snapshot.h"
+#include "support/fuzz_require.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/acquisition_state.h"
-#include "fuzz/fuzz_require.h"
-#include "link/receive_logic.h"
-#include "link/uart_registers.h"
+#include "port/receive_logic.h"
+#include "port/uart_registers.h"
+#include "state/acquisition_state.h"
+#include "support/fuzz_require.h"
 
 namespace {
 

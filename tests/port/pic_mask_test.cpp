@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <ostream>
 
-#include "link/port_io.h"
-#include "link/port_io_test_hooks.h"
-#include "link/serial_port.h"
 #include "link_fixture.h"
+#include "port/port_io.h"
+#include "port/port_io_test_hooks.h"
+#include "port/serial_port.h"
 #include "support/state_fixture.h"
 
 namespace spectro::test {

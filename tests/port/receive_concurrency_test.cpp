@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "core/acquisition_state.h"
-#include "link/receive_logic.h"
+#include "port/receive_logic.h"
+#include "state/acquisition_state.h"
 #include "support/state_fixture.h"
 
 namespace spectro::test {

@@ -1,11 +1,11 @@
-#include "link/receive_logic.h"
+#include "port/receive_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 #include "support/state_fixture.h"
 
 namespace spectro::test {

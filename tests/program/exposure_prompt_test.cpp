@@ -7,13 +7,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/program.h"
 #include "files/files_fixture.h"
-#include "link/headless/serial_script.h"
-#include "measure/recovery_file.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "port/headless/serial_script.h"
+#include "program/program.h"
+#include "program/recovery_file.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {

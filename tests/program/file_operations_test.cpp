@@ -1,6 +1,6 @@
 // F4 to F7 driven through the key loop of the started program on the headless
 // console, in a working directory of the test's own.
-#include "measure/file_operations.h"
+#include "program/file_operations.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/text_format.h"
 #include "files/file_faults.h"
+#include "files/file_stream.h"
 #include "files/files_fixture.h"
-#include "measure/file_stream.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/text_format.h"
 #ifndef _WIN32
 #include "support/fifo_swap.h"
 #endif

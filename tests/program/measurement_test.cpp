@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "core/text_format.h"
-#include "link/headless/serial_script.h"
-#include "measure/acquisition_monitor.h"
-#include "measure/live_measurement.h"
+#include "port/headless/serial_script.h"
+#include "program/acquisition_monitor.h"
+#include "program/live_measurement.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
+#include "state/text_format.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/program.h"
-#include "link/headless/serial_script.h"
-#include "link/serial_port.h"
-#include "measure/recovery_file.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "port/headless/serial_script.h"
+#include "port/serial_port.h"
+#include "program/program.h"
+#include "program/recovery_file.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/program_harness.h"

@@ -1,6 +1,6 @@
 // F8 through the key loop on the virtual clock, the instrument's answer
 // scripted on the serial device.
-#include "link/readout.h"
+#include "program/readout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
-#include "link/headless/serial_script.h"
-#include "link/sensitivity.h"
+#include "port/headless/serial_script.h"
+#include "program/sensitivity.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/message_line.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"

@@ -1,6 +1,6 @@
 // The recovery file, kept while the program runs in-process on the virtual
 // clock, in a state directory of the test's own.
-#include "measure/recovery_file.h"
+#include "program/recovery_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,11 +17,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/acquisition_state.h"
-#include "link/headless/serial_script.h"
-#include "measure/recovery_location.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "port/headless/serial_script.h"
+#include "program/recovery_location.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/program_harness.h"

@@ -1,14 +1,14 @@
 // F9 through the key loop on the virtual clock and the scripted serial device.
-#include "link/sensitivity.h"
+#include "program/sensitivity.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
-#include "link/headless/serial_script.h"
+#include "port/headless/serial_script.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

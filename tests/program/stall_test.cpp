@@ -11,10 +11,10 @@
 #include <ostream>
 #include <string>
 
-#include "core/acquisition_state.h"
-#include "link/headless/serial_script.h"
-#include "measure/recovery_file.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "port/headless/serial_script.h"
+#include "program/recovery_file.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/program_harness.h"

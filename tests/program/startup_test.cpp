@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "core/program.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

@@ -1,13 +1,13 @@
 #include "screen/line_editor.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

@@ -1,5 +1,5 @@
 #include "screen/panel.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 #include <gtest/gtest.h>
 

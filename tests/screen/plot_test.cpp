@@ -1,12 +1,12 @@
 #include "screen/plot.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 #include <gtest/gtest.h>
 
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
 #include "screen/layout.h"
 #include "screen/markers.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 #include "support/state_fixture.h"
 

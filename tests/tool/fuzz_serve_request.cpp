@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_require.h"
 #include "spectro_tool/serve/access.h"
 #include "spectro_tool/serve/routes.h"
+#include "support/fuzz_require.h"
 
 namespace {
 

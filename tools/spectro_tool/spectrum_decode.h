@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "measure/live_snapshot.h"
-#include "measure/spectrum_format.h"
+#include "files/live_snapshot.h"
+#include "files/spectrum_format.h"
 
 namespace spectro::tool {
 

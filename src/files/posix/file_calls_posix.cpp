@@ -1,4 +1,4 @@
-#include "measure/file_calls.h"
+#include "files/file_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // rename

@@ -1,4 +1,4 @@
-#include "measure/file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "measure/file_calls.h"
+#include "files/file_calls.h"
 
 namespace spectro {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "measure/file_calls.h"
-#include "measure/file_system.h"
+#include "files/file_calls.h"
+#include "files/file_system.h"
 
 namespace spectro {
 namespace {

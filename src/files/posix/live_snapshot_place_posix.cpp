@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "measure/live_snapshot_place.h"
+#include "files/live_snapshot_place.h"
 
 namespace spectro {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/win32/system_text.h"
-#include "measure/file_calls.h"
-#include "measure/win32/win32_errors.h"
+#include "files/file_calls.h"
+#include "files/win32/win32_errors.h"
 
 namespace spectro {
 namespace {

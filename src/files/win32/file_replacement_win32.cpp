@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "measure/file_calls.h"
-#include "measure/file_replacement.h"
-#include "measure/file_system.h"
-#include "measure/win32/device_names.h"
-#include "measure/win32/win32_errors.h"
+#include "files/file_calls.h"
+#include "files/file_replacement.h"
+#include "files/file_system.h"
+#include "files/win32/device_names.h"
+#include "files/win32/win32_errors.h"
 
 namespace spectro {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "console/win32/system_text.h"
-#include "measure/file_calls.h"
-#include "measure/file_system.h"
-#include "measure/win32/device_names.h"
-#include "measure/win32/win32_errors.h"
+#include "files/file_calls.h"
+#include "files/file_system.h"
+#include "files/win32/device_names.h"
+#include "files/win32/win32_errors.h"
 
 namespace spectro {
 namespace {

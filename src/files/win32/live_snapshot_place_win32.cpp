@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "measure/file_system.h"
-#include "measure/live_snapshot_place.h"
-#include "measure/win32/local_app_data.h"
-#include "measure/win32/win32_errors.h"
+#include "files/file_system.h"
+#include "files/live_snapshot_place.h"
+#include "files/win32/local_app_data.h"
+#include "files/win32/win32_errors.h"
 
 namespace spectro {
 namespace {

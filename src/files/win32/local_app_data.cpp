@@ -1,4 +1,4 @@
-#include "measure/win32/local_app_data.h"
+#include "files/win32/local_app_data.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "measure/win32/win32_errors.h"
+#include "files/win32/win32_errors.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "link/headless/serial_script.h"
+#include "port/headless/serial_script.h"
 
 #include <cstdio>
 #include <deque>
 #include <optional>
 
 #include "console/framebuffer.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 namespace spectro {
 namespace headless {

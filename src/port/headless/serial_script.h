@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "console/headless/headless_console.h"
-#include "link/serial_device.h"
-#include "link/uart_registers.h"
+#include "port/serial_device.h"
+#include "port/uart_registers.h"
 
 namespace spectro::headless {
 

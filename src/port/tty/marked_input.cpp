@@ -1,6 +1,6 @@
-#include "link/tty/marked_input.h"
+#include "port/tty/marked_input.h"
 
-#include "link/uart_registers.h"
+#include "port/uart_registers.h"
 
 namespace spectro {
 namespace {

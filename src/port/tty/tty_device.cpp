@@ -1,7 +1,7 @@
 // The serial device on a Linux tty: the line set up by tty_line, a reader
 // thread that hands each received byte with its line status to the port model,
 // and the write path for SendByte.
-#include "link/tty/tty_device.h"
+#include "port/tty/tty_device.h"
 
 #include <fcntl.h>
 #include <linux/major.h>
@@ -23,9 +23,9 @@
 #include <system_error>
 #include <thread>
 
-#include "link/serial_device.h"
-#include "link/tty/marked_input.h"
-#include "link/tty/tty_line.h"
+#include "port/serial_device.h"
+#include "port/tty/marked_input.h"
+#include "port/tty/tty_line.h"
 
 namespace spectro {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/tty/tty_line.h"
+#include "port/tty/tty_line.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/uart_registers.h"
+#include "port/uart_registers.h"
 
 namespace spectro {
 namespace {

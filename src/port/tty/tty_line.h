@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/serial_device.h"
+#include "port/serial_device.h"
 
 namespace spectro {
 

@@ -2,7 +2,7 @@
 // win32_line, a reader thread on the overlapped handle that hands each
 // received byte with its line status to the port model, and overlapped writes
 // for SendByte that never wait for the line.
-#include "link/win32/win32_device.h"
+#include "port/win32/win32_device.h"
 
 #include <windows.h>
 
@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "console/win32/system_text.h"
-#include "link/serial_device.h"
-#include "link/uart_registers.h"
-#include "link/win32/win32_line.h"
+#include "port/serial_device.h"
+#include "port/uart_registers.h"
+#include "port/win32/win32_line.h"
 
 namespace spectro {
 namespace {

@@ -1,10 +1,10 @@
-#include "link/win32/win32_line.h"
+#include "port/win32/win32_line.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/win32/system_text.h"
-#include "link/uart_registers.h"
+#include "port/uart_registers.h"
 
 namespace spectro {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/serial_device.h"
+#include "port/serial_device.h"
 
 namespace spectro {
 

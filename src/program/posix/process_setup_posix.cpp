@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/process_setup.h"
+#include "program/process_setup.h"
 
 namespace spectro {
 namespace {

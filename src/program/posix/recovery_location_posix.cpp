@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "measure/recovery_location.h"
+#include "program/recovery_location.h"
 
 namespace spectro {
 namespace {

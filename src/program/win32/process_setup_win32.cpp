@@ -1,4 +1,4 @@
-#include "core/process_setup.h"
+#include "program/process_setup.h"
 
 namespace spectro {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "measure/recovery_location.h"
-#include "measure/win32/local_app_data.h"
-#include "measure/win32/win32_errors.h"
+#include "files/win32/local_app_data.h"
+#include "files/win32/win32_errors.h"
+#include "program/recovery_location.h"
 
 namespace spectro {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "measure/file_calls.h"
-#include "measure/live_snapshot.h"
+#include "files/file_calls.h"
+#include "files/live_snapshot.h"
 #include "support/scratch_directory.h"
 
 namespace spectro::test {

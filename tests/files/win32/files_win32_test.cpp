@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "measure/file_calls.h"
-#include "measure/file_names.h"
-#include "measure/recovery_file.h"
-#include "measure/spectrum_file_io.h"
+#include "files/file_calls.h"
+#include "files/file_names.h"
+#include "files/spectrum_file_io.h"
+#include "program/recovery_file.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
 #include "support/test_environment.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "link/tty/marked_input.h"
+#include "port/tty/marked_input.h"
 #include "support/state_fixture.h"
 
 namespace spectro {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "link/port_io.h"
-#include "link/send_byte.h"
-#include "link/serial_port.h"
-#include "link/tty/tty_device.h"
+#include "port/port_io.h"
+#include "port/serial_port.h"
+#include "port/tty/tty_device.h"
+#include "program/send_byte.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 #include "support/process.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"

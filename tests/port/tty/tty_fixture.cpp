@@ -10,9 +10,9 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
-#include "core/acquisition_state.h"
-#include "link/serial_port.h"
+#include "port/serial_port.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::test {
 

@@ -1,12 +1,12 @@
 // The Win32 serial device's pure parts: the device path for a port name and
 // the DCB for the UART's line.
-#include "link/win32/win32_line.h"
+#include "port/win32/win32_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "link/uart_registers.h"
+#include "port/uart_registers.h"
 #include "support/case_name.h"
 
 namespace spectro {
