@@ -1,35 +1,27 @@
 # The port model, the receive handler and the serial port's set-up.
 target_sources(spectro_port PRIVATE
-  link/port_constants.h
-  link/port_io.cpp
-  link/port_io.h
-  link/port_io_test_hooks.h
-  link/receive_interrupt.cpp
-  link/receive_interrupt.h
-  link/receive_logic.cpp
-  link/receive_logic.h
-  link/serial_device.h
-  link/serial_device_name.cpp
-  link/serial_port.cpp
-  link/serial_port.h
-  link/uart_registers.h
-)
-# The commands to the instrument, which show what they did.
-target_sources(spectro_program PRIVATE
-  link/readout.cpp
-  link/readout.h
-  link/send_byte.cpp
-  link/send_byte.h
-  link/sensitivity.cpp
-  link/sensitivity.h
+  port/port_constants.h
+  port/port_io.cpp
+  port/port_io.h
+  port/port_io_test_hooks.h
+  port/receive_interrupt.cpp
+  port/receive_interrupt.h
+  port/receive_logic.cpp
+  port/receive_logic.h
+  port/serial_device.h
+  port/serial_device_name.cpp
+  port/serial_port.cpp
+  port/serial_port.h
+  port/uart_registers.h
 )
 
 # The port constants, one object per serial port; each deliverable links one.
 foreach(port 1 2)
-  add_library(spectro_port_com${port} OBJECT link/port_constants.cpp)
+  add_library(spectro_port_com${port} OBJECT port/port_constants.cpp)
   target_include_directories(spectro_port_com${port} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(spectro_port_com${port} PRIVATE SPECTRO_SERIAL_PORT=${port})
   spectro_warnings(spectro_port_com${port})
+  spectro_layer(spectro_port_com${port} port)
 endforeach()
 
 # Serial devices behind the port model, one linked into each executable: the
@@ -37,15 +29,15 @@ endforeach()
 # the real line, the scripted one for in-process tests. Object libraries, like the console bindings.
 find_package(Threads REQUIRED)
 if(WIN32)
-  include(link/win32/sources.cmake)
+  include(port/win32/sources.cmake)
 else()
   add_library(spectro_serial_tty OBJECT
-    link/tty/marked_input.cpp
-    link/tty/marked_input.h
-    link/tty/tty_device.cpp
-    link/tty/tty_device.h
-    link/tty/tty_line.cpp
-    link/tty/tty_line.h
+    port/tty/marked_input.cpp
+    port/tty/marked_input.h
+    port/tty/tty_device.cpp
+    port/tty/tty_device.h
+    port/tty/tty_line.cpp
+    port/tty/tty_line.h
   )
   target_link_libraries(spectro_serial_tty PUBLIC spectro_port Threads::Threads)
   spectro_warnings(spectro_serial_tty)
@@ -53,8 +45,8 @@ else()
 endif()
 
 add_library(spectro_serial_headless OBJECT
-  link/headless/serial_script.cpp
-  link/headless/serial_script.h
+  port/headless/serial_script.cpp
+  port/headless/serial_script.h
 )
 target_link_libraries(spectro_serial_headless PUBLIC spectro_port spectro_console_headless)
 spectro_warnings(spectro_serial_headless)

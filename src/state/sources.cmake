@@ -1,21 +1,10 @@
+# The shared acquisition state: the program-wide variables, the test counters,
+# short strings and the text formats.
 target_sources(spectro_state PRIVATE
-  core/acquisition_state.cpp
-  core/acquisition_state.h
-  core/instrumentation.cpp
-  core/instrumentation.h
-  core/short_string.h
-  core/text_format.h
+  state/acquisition_state.cpp
+  state/acquisition_state.h
+  state/instrumentation.cpp
+  state/instrumentation.h
+  state/short_string.h
+  state/text_format.h
 )
-target_sources(spectro_program PRIVATE
-  core/key_loop.cpp
-  core/key_loop.h
-  core/program.cpp
-  core/program.h
-)
-# What the process needs before it opens anything, on each platform.
-target_sources(spectro_program PRIVATE core/process_setup.h)
-if(WIN32)
-  target_sources(spectro_program PRIVATE core/win32/process_setup_win32.cpp)
-else()
-  target_sources(spectro_program PRIVATE core/posix/process_setup_posix.cpp)
-endif()

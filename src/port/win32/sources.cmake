@@ -1,10 +1,10 @@
 # The serial device on a Win32 communications port, for the Windows programs:
 # an object library like the Linux tty device.
 add_library(spectro_serial_win32 OBJECT
-  link/win32/win32_device.cpp
-  link/win32/win32_device.h
-  link/win32/win32_line.cpp
-  link/win32/win32_line.h
+  port/win32/win32_device.cpp
+  port/win32/win32_device.h
+  port/win32/win32_line.cpp
+  port/win32/win32_line.h
 )
 target_compile_definitions(spectro_serial_win32 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE
                                                         _UNICODE)
