@@ -1,8 +1,8 @@
 // The serial device behind the port model: what the model needs from the
 // device that carries the line, and what the model offers the device for the
 // bytes it receives. The device is chosen at link time: the Linux tty
-// (link/tty/) or the Win32 communications port (link/win32/) for the
-// programs, a scripted one (link/headless/) for in-process tests. Exactly
+// (port/tty/) or the Win32 communications port (port/win32/) for the
+// programs, a scripted one (port/headless/) for in-process tests. Exactly
 // one is linked into each executable.
 //
 // Lifecycle: closed at load; OpenSerialDevice once when the port is set up,

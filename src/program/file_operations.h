@@ -4,7 +4,7 @@
 // and reports there what it did; the loads redraw the spectrum whatever the
 // outcome. Nothing else changes: no run flag, zoom or marker.
 //
-// The files themselves are read and written by spectrum_file_io.h.
+// The files themselves are read and written by files/spectrum_file_io.h.
 //
 // Main thread only. The receive path may go on counting meanwhile: a save
 // writes the words as it reads them, one atomic load each, and a load stores

@@ -1,5 +1,5 @@
 // SendByte: one byte to the instrument, the way every command goes out.
-// Main flow only; the port must have been set up (serial_port.h).
+// Main flow only; the port must have been set up (port/serial_port.h).
 #pragma once
 
 #include <cstdint>

@@ -398,7 +398,7 @@ std::vector<FileNameCase> FileNameCases() {
 INSTANTIATE_TEST_SUITE_P(Devices, RecoveryFileNameTest, ::testing::ValuesIn(FileNameCases()),
                          CaseName());
 
-// Linux's rules; Windows' are in tests/windows/files_win32_test.cpp.
+// Linux's rules; Windows' are in tests/files/win32/files_win32_test.cpp.
 #ifndef _WIN32
 // A directory the program makes is the operator's own; one it finds, or one a
 // link leads to, keeps its mode (a group's shared folder its group bits).
