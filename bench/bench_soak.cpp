@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "core/text_format.h"
 #include "e2e/live_session.h"
 #include "program_probe.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 

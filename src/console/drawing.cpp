@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "console/framebuffer.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 namespace spectro {
 

@@ -30,7 +30,7 @@ using DirtyTiles = std::bitset<TILE_COLUMNS * TILE_ROWS>;
 extern DirtyTiles dirtyTiles;
 
 // Framebuffer black, alignment centred, every tile dirty, the drawing counts
-// (core/instrumentation.h) zero: the state of a fresh screen.
+// (state/instrumentation.h) zero: the state of a fresh screen.
 void ResetFramebuffer();
 
 // RGB of each colour index, 0xRRGGBB (the EGA default palette).

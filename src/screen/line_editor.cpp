@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/font.h"
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

@@ -6,8 +6,8 @@
 #include <bitset>
 #include <cstdint>
 
-#include "core/short_string.h"
 #include "screen/panel.h"
+#include "state/short_string.h"
 
 namespace spectro {
 

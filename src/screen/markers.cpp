@@ -1,8 +1,8 @@
 #include "screen/markers.h"
 
-#include "core/acquisition_state.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
 
 namespace spectro {
 namespace {

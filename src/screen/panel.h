@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "core/short_string.h"
+#include "state/short_string.h"
 
 namespace spectro {
 

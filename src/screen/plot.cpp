@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "core/text_format.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/text_format.h"
 
 namespace spectro {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/program.h"
 #include "e2e/key_presses.h"
+#include "program/program.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
 

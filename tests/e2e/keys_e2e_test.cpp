@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "core/program.h"
 #include "e2e/held_key_check.h"
 #include "e2e/program_window.h"
+#include "program/program.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
 #include "support/process.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/program.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
 #include "support/file_bytes.h"
 #include "support/program_harness.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "e2e/live_session.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro::test {
 

@@ -1,7 +1,7 @@
 #include "e2e/live_session.h"
 
-#include "core/text_format.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 
 namespace spectro::test {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/program.h"
-#include "core/text_format.h"
 #include "e2e/live_session.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/program_harness.h"

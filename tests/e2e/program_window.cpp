@@ -9,8 +9,8 @@
 
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
-#include "link/port_constants.h"
-#include "measure/recovery_file.h"
+#include "port/port_constants.h"
+#include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "support/program_harness.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/short_string.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "screen/panel.h"
+#include "state/short_string.h"
 #include "support/png_image.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"

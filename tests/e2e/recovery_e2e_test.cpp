@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "core/text_format.h"
 #include "e2e/live_session.h"
-#include "measure/recovery_file.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
+#include "program/recovery_file.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/file_bytes.h"
 #include "support/process.h"
 #include "support/program_harness.h"

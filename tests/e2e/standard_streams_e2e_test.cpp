@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
 #include "e2e/program_window.h"
+#include "program/program.h"
 #include "support/case_name.h"
 #include "support/process.h"
 #include "support/program_harness.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/program.h"
+#include "program/program.h"
 #include "support/case_name.h"
 #include "support/png_image.h"
 #include "support/process.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "files/file_calls.h"
 #include "files/file_faults.h"
-#include "measure/file_calls.h"
 
 namespace spectro::test {
 namespace {

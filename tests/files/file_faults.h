@@ -1,4 +1,4 @@
-// The tests' file calls (measure/file_calls.h): each makes the real call
+// The tests' file calls (files/file_calls.h): each makes the real call
 // unless a fault has been armed for it, and every call is counted.
 // ResetFileCalls installs them.
 //

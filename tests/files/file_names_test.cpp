@@ -1,6 +1,6 @@
 // Typed names as Linux paths: the mapping itself, then saves and loads under
 // such names through the key loop.
-#include "measure/file_names.h"
+#include "files/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
 #include "files/files_fixture.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 
 namespace spectro::test {

@@ -7,11 +7,11 @@
 
 #include "console/console.h"
 #include "console/framebuffer.h"
-#include "core/acquisition_state.h"
-#include "core/key_loop.h"
+#include "files/file_calls.h"
 #include "files/file_faults.h"
-#include "measure/file_calls.h"
+#include "program/key_loop.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {

@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/short_string.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "screen/panel.h"
+#include "state/short_string.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/message_line.h"

@@ -2,9 +2,9 @@
 // operator would load files that came from elsewhere.
 #include <string>
 
-#include "core/acquisition_state.h"
 #include "files/files_fixture.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/message_line.h"

@@ -1,7 +1,7 @@
 // The live snapshot: its bytes against the documented layout, written out
 // here offset by offset; what a reader refuses; the whole-file write with
 // any of its calls failing; and its place on the platform.
-#include "measure/live_snapshot.h"
+#include "files/live_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_calls.h"
 #include "files/file_faults.h"
-#include "measure/file_calls.h"
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"

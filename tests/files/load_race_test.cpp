@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "files/file_calls.h"
 #include "files/files_fixture.h"
-#include "measure/file_calls.h"
 #include "screen/layout.h"
 #include "support/case_name.h"
 #include "support/fifo_swap.h"

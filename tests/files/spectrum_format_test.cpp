@@ -1,13 +1,13 @@
 // The ".dat" read form on small fixtures, and the bound of the text written.
 // The bytes of both formats are checked on the files the program saves.
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "measure/dat_reader.h"
+#include "files/dat_reader.h"
 #include "support/case_name.h"
 
 namespace spectro::test {

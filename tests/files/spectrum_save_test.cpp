@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
 #include "files/file_faults.h"
 #include "files/files_fixture.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 
 namespace spectro::test {

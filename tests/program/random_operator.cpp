@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "core/acquisition_state.h"
-#include "link/headless/serial_script.h"
-#include "link/readout.h"
+#include "port/headless/serial_script.h"
+#include "program/readout.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
 #include "support/program_harness.h"
 #include "support/scratch_directory.h"
 #include "support/screen_check.h"

@@ -1,7 +1,7 @@
 """What the serve lane's tests share.
 
 The live snapshot's layout written out once more here, from its documentation
-(src/measure/live_snapshot.h), independently of the C++ code; free loopback
+(src/files/live_snapshot.h), independently of the C++ code; free loopback
 ports; HTTP requests straight on a socket (no proxy, any header); and the
 processes a test starts (servers, the simulator, Chromium, Prometheus), each
 stopped by the test that started it, and at the latest when the test program

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-#include "measure/live_snapshot.h"
+#include "files/live_snapshot.h"
 
 namespace {
 

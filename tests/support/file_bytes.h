@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro::test {
 

@@ -3,9 +3,9 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
-#include "core/instrumentation.h"
-#include "core/short_string.h"
 #include "screen/layout.h"
+#include "state/instrumentation.h"
+#include "state/short_string.h"
 
 namespace spectro::test {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <sstream>
 
-#include "core/acquisition_state.h"
-#include "core/text_format.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
+#include "state/acquisition_state.h"
+#include "state/text_format.h"
 #include "support/screen_reading.h"
 
 namespace spectro::test {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/acquisition_state.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "state/acquisition_state.h"
 #include "support/case_name.h"
 
 namespace spectro::test {

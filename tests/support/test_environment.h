@@ -27,7 +27,7 @@ class ScopedVariable {
 // XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows.
 const char* RecoveryBaseVariable();
 
-// The variable of the live snapshots' folder (measure/live_snapshot.h):
+// The variable of the live snapshots' folder (files/live_snapshot.h):
 // XDG_RUNTIME_DIR on Linux, LOCALAPPDATA on Windows.
 const char* LiveSnapshotBaseVariable();
 

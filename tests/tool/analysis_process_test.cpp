@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "support/case_name.h"
 #include "support/poisson_draws.h"
 #include "tool/n42_schema.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "measure/dat_reader.h"
+#include "files/dat_reader.h"
 #include "support/case_name.h"
 #include "tool/tool_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/live_snapshot.h"
+#include "files/live_snapshot.h"
 #include "spectro_tool/command_line.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/input_file.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
 

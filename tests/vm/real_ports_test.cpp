@@ -11,11 +11,11 @@
 #include <ostream>
 #include <string>
 
-#include "core/program.h"
-#include "core/text_format.h"
 #include "e2e/link_command_checks.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/process.h"

@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/program.h"
-#include "core/text_format.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/process.h"
 #include "support/sim_process.h"
 #include "vm/driver_view.h"

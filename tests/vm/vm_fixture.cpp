@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/text_format.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/process.h"
 #include "support/program_harness.h"
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "core/short_string.h"
 #include "e2e/program_window.h"
+#include "state/short_string.h"
 #include "support/scratch_directory.h"
 #include "vm/host_sim.h"
 

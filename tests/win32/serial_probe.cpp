@@ -28,13 +28,13 @@
 #include "console/console.h"
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
-#include "core/acquisition_state.h"
-#include "core/instrumentation.h"
-#include "link/port_io.h"
-#include "link/send_byte.h"
-#include "link/serial_port.h"
-#include "link/win32/win32_device.h"
+#include "port/port_io.h"
+#include "port/serial_port.h"
+#include "port/win32/win32_device.h"
+#include "program/send_byte.h"
 #include "screen/layout.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "measure/recovery_file.h"
+#include "program/recovery_file.h"
 
 namespace {
 

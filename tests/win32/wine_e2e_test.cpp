@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "console/framebuffer.h"
-#include "core/program.h"
-#include "core/text_format.h"
 #include "e2e/held_key_check.h"
 #include "e2e/link_command_checks.h"
 #include "e2e/live_session.h"
 #include "e2e/program_window.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/png_image.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "support/file_bytes.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"

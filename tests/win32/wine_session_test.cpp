@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "core/text_format.h"
 #include "e2e/live_session.h"
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
+#include "program/program.h"
 #include "screen/layout.h"
+#include "state/text_format.h"
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/process.h"

@@ -1,12 +1,12 @@
 #include "spectro_tool/command_support.h"
-#include "measure/file_system.h"
+#include "files/file_system.h"
 
 #include <filesystem>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/spectrum_decode.h"
 #include "spectro_tool/tool_version.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

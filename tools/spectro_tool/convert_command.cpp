@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/export_formats.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/decimal_text.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

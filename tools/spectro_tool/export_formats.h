@@ -52,7 +52,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/file_format.h"
 

@@ -1,5 +1,5 @@
 #include "spectro_tool/file_format.h"
-#include "measure/file_system.h"
+#include "files/file_system.h"
 
 #include <array>
 #include <cctype>

@@ -23,7 +23,7 @@ std::string_view ExtensionOf(FileFormat format);  // ".SPC", ".dat", ".csv", ".s
 std::string_view NameOf(FileFormat format);       // "spc", "dat", ...
 
 // .SPC and .dat are read and written; .live, the running program's live
-// snapshot (measure/live_snapshot.h), is read only; the others are written
+// snapshot (files/live_snapshot.h), is read only; the others are written
 // only.
 bool IsInputFormat(FileFormat format);
 bool IsOutputFormat(FileFormat format);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "measure/file_calls.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
+#include "files/file_calls.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
 #include "spectro_tool/spectrum_decode.h"
 
 namespace spectro::tool {

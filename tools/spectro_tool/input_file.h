@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "measure/live_snapshot.h"
-#include "measure/spectrum_format.h"
+#include "files/live_snapshot.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/file_format.h"
 
 namespace spectro::tool {

@@ -1,6 +1,6 @@
-#include "core/acquisition_state.h"
 #include "spectro_tool/export_formats.h"
 #include "spectro_tool/text_escape.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

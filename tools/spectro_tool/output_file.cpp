@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "measure/file_replacement.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
+#include "files/file_replacement.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
 #include "spectro_tool/output_problem.h"
 
 namespace spectro::tool {

@@ -1,4 +1,4 @@
-// Writing the tool's output files the safe way (measure/file_replacement.h):
+// Writing the tool's output files the safe way (files/file_replacement.h):
 // the new content goes into a new file beside the target, is flushed and only
 // then renamed over it, so that a failure leaves no half-written file and the
 // old file as it was. Main thread only.

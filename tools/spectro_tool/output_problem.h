@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 
 namespace spectro::tool {
 

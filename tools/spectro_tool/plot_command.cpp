@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/analysis/peak_curves.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/decimal_text.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "measure/dat_reader.h"
+#include "files/dat_reader.h"
 
 namespace spectro::tool {
 namespace {

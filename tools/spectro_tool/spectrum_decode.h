@@ -3,11 +3,11 @@
 // is stricter about what counts as a spectrum file:
 //  - .SPC: fewer than 514 bytes is no spectrum file. A longer file gives its
 //    first 514 bytes, as the program reads it, with a warning.
-//  - .dat: the program's read form (measure/dat_reader.h) must find all 257
+//  - .dat: the program's read form (files/dat_reader.h) must find all 257
 //    numbers; a file that ends, or is ended by Ctrl-Z, before the last, or
 //    holds a word that is no number before it, is no spectrum file. What
 //    follows the 257th number is ignored, as the program ignores it.
-//  - .live: the running program's live snapshot (measure/live_snapshot.h),
+//  - .live: the running program's live snapshot (files/live_snapshot.h),
 //    exactly its layout; the words are its spectrum.
 // Pure functions. The texts name no file; the caller puts the name before them.
 #pragma once
@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "measure/live_snapshot.h"
-#include "measure/spectrum_format.h"
+#include "files/live_snapshot.h"
+#include "files/spectrum_format.h"
 
 namespace spectro::tool {
 
@@ -35,7 +35,7 @@ struct Decoded {
 // `head`: the first bytes of the file, at most 514; `fileSize`: all of it.
 Decoded DecodeSpcFile(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 // `text`: the whole of a .dat file of `fileSize` bytes; it need not be read
-// when `fileSize` is more than DAT_MOST_FILE_BYTES (measure/spectrum_format.h),
+// when `fileSize` is more than DAT_MOST_FILE_BYTES (files/spectrum_format.h),
 // which is no spectrum file.
 Decoded DecodeDatFile(std::string_view text, std::uint64_t fileSize);
 // `bytes`: the first bytes of the file, at most LIVE_SNAPSHOT_BYTES.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/roi.h"
 
 namespace spectro::tool {

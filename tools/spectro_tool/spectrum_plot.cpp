@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/decimal_text.h"
 #include "spectro_tool/plot_layout.h"
 #include "spectro_tool/spectrum_figures.h"
 #include "spectro_tool/text_escape.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

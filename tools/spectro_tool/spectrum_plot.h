@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/energy_calibration.h"
 #include "spectro_tool/indexed_image.h"
 #include "spectro_tool/roi.h"

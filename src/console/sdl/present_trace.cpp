@@ -14,7 +14,7 @@
 
 #include "console/framebuffer.h"
 #include "console/sdl/sdl_internal.h"
-#include "core/instrumentation.h"
+#include "state/instrumentation.h"
 
 namespace spectro::sdl {
 namespace {

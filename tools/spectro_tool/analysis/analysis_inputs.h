@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/roi.h"
 
 namespace spectro::tool {

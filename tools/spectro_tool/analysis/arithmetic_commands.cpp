@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/acquisition_state.h"
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/analysis/analysis_inputs.h"
 #include "spectro_tool/analysis/subtracted_files.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/output_file.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

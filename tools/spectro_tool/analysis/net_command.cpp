@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/analysis/analysis_inputs.h"
 #include "spectro_tool/analysis/net_report.h"
 #include "spectro_tool/analysis/subtracted_files.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/spectrum_figures.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

@@ -1,6 +1,6 @@
 #include "spectro_tool/analysis/peak_curves.h"
 
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool::analysis {
 

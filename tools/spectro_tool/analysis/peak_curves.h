@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/analysis/peak_analysis.h"
 
 namespace spectro::tool::analysis {

@@ -1,4 +1,4 @@
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/analysis/peak_curves.h"
 #include "spectro_tool/analysis/peak_report.h"
 #include "spectro_tool/command_support.h"
@@ -8,7 +8,7 @@
 #include "spectro_tool/output_file.h"
 #include "spectro_tool/tool_version.h"
 
-#include "core/acquisition_state.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

@@ -1,7 +1,7 @@
 #include "spectro_tool/analysis/side_regions.h"
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/analysis/exposure_uncertainty.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

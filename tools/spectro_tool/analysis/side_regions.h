@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 #include "spectro_tool/analysis/net_rate.h"
 #include "spectro_tool/roi.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/analysis/exposure_uncertainty.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

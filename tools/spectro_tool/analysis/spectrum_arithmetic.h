@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "measure/spectrum_format.h"
+#include "files/spectrum_format.h"
 
 namespace spectro::tool {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <vector>
 
-#include "core/acquisition_state.h"
 #include "spectro_tool/decimal_text.h"
 #include "spectro_tool/text_escape.h"
+#include "state/acquisition_state.h"
 
 namespace spectro::tool {
 namespace {

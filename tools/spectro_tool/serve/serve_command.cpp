@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "measure/file_calls.h"
-#include "measure/file_stream.h"
-#include "measure/file_system.h"
-#include "measure/live_snapshot.h"
+#include "files/file_calls.h"
+#include "files/file_stream.h"
+#include "files/file_system.h"
+#include "files/live_snapshot.h"
 #include "spectro_tool/command_support.h"
 #include "spectro_tool/exit_codes.h"
 #include "spectro_tool/serve/access.h"

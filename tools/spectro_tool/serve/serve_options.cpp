@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "measure/file_system.h"
-#include "measure/live_snapshot.h"
+#include "files/file_system.h"
+#include "files/live_snapshot.h"
 #include "spectro_tool/command_line.h"
 #include "spectro_tool/file_format.h"
 #include "spectro_tool/serve/station.h"

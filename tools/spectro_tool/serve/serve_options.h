@@ -4,7 +4,7 @@
 //                      [--host-name NAME]... [CALIBRATION]
 // --station names a station and its live snapshot file (a .live file), or a
 // port (COM1 or COM2, in any letter case) whose program on this machine
-// writes the snapshot in its own place (measure/live_snapshot.h), named as
+// writes the snapshot in its own place (files/live_snapshot.h), named as
 // the port unless NAME is given; without --station the server shows COM1
 // and COM2. --listen is where the server listens (127.0.0.1:8642 unless
 // given; port 0 for any free one). The token, needed to listen beyond

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/serve/station_json.h"
 
 namespace spectro::tool::serve {

@@ -1,5 +1,5 @@
 // The stations a server shows, each a name and the live snapshot file
-// (measure/live_snapshot.h) it reads again and again, and what it last read
+// (files/live_snapshot.h) it reads again and again, and what it last read
 // of each, ready to be sent. Main thread only (the server's one thread).
 #pragma once
 

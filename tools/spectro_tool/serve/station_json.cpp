@@ -1,6 +1,6 @@
 #include "spectro_tool/serve/station_json.h"
 
-#include "measure/file_system.h"
+#include "files/file_system.h"
 #include "spectro_tool/decimal_text.h"
 #include "spectro_tool/export_formats.h"
 #include "spectro_tool/plot_layout.h"

@@ -4,8 +4,8 @@
 // stream of another file (A:B) are refused here.
 #include <system_error>
 
-#include "measure/file_system.h"
-#include "measure/win32/device_names.h"
+#include "files/file_system.h"
+#include "files/win32/device_names.h"
 #include "spectro_tool/output_file.h"
 #include "spectro_tool/output_problem.h"
 

@@ -1,9 +1,0 @@
-#include "core/instrumentation.h"
-
-namespace spectro {
-
-std::atomic<std::uint64_t> bytesDelivered{0};
-DrawCounts drawCounts{};
-std::uint64_t framebufferStamp = 0;
-
-}  // namespace spectro

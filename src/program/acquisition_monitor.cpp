@@ -1,0 +1,91 @@
+#include "program/acquisition_monitor.h"
+
+#include "console/beep.h"
+#include "console/console.h"
+#include "program/exposure_clock.h"
+#include "program/live_measurement.h"
+#include "program/recovery_file.h"
+#include "screen/layout.h"
+#include "screen/plot.h"
+#include "state/acquisition_state.h"
+#include "state/instrumentation.h"
+
+namespace spectro {
+namespace {
+
+bool TargetReached(std::uint16_t exposure) {
+  // The exposure word cannot count past 65535: a measurement without a target
+  // ends there, as a target would end it.
+  if (exposure == MAX_COUNT) return true;
+  return exposureTarget > 0 && exposure >= static_cast<std::uint16_t>(exposureTarget);
+}
+
+// The read-out's terminator has come. A receive error of the read-out is what
+// the read-out ends with: it is shown again, since another message (a save, the
+// sensitivity's confirmation) may have covered it since, and its beep is the
+// end's one beep.
+void CompleteReadout() {
+  readoutMode = false;
+  acquiring = false;
+  RedrawSpectrum();  // the words that came since the last pass, the terminator's with them
+  const bool failed = lineError;
+  if (!failed) Beep();
+  ReleasePanel(readoutButton);
+  if (failed) {
+    ShowError("Data receiving error", messageLine);
+    reportArmed = false;
+  } else {
+    ShowText("RS-reading done", messageLine);
+  }
+  readoutDone = false;
+}
+
+// Brings the exposure up to date, also with the seconds missed while another
+// operation held the main flow, and ends a live measurement whose target is
+// reached (a save may have brought it there, or a load). Returns true when the
+// measurement ended.
+bool CountExposureSeconds() {
+  // No target of an earlier measurement can end a read-out.
+  if (readoutMode) return false;
+  CatchUpExposure();
+  if (!TargetReached(spectrum[EXPOSURE_WORD].load())) return false;
+  ToggleMeasurement();
+  return true;
+}
+
+// The passes, until a key is waiting or the run has ended.
+void RunPasses() {
+  for (;;) {
+    if (readoutMode && readoutDone) {
+      CompleteReadout();
+      return;
+    }
+    if (lineError && reportArmed) {
+      ShowError("Data receiving error", messageLine);
+      reportArmed = false;
+    }
+    if (KeyWaiting()) return;
+    if (CountExposureSeconds()) return;
+    if (KeyWaiting()) return;
+    framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
+    RedrawSpectrum();
+    KeepRecoveryFile();
+    if (KeyWaiting()) return;
+    if (countOverflow && reportArmed) {
+      ShowError("Data overflow", messageLine);
+      Beep();
+      reportArmed = false;
+    }
+    if (KeyWaiting()) return;
+  }
+}
+
+}  // namespace
+
+void MonitorAcquisition() {
+  if (!acquiring) return;
+  RunPasses();
+  KeepRecoveryFile();  // also when the run has just ended here
+}
+
+}  // namespace spectro
