@@ -61,11 +61,14 @@ void CloseTone();
 // Opens the file SPECTRO_TRACE_FILE names, if it names one and it opens.
 void OpenPresentTrace();
 void ClosePresentTrace();
-// When the trace is open, appends "present <ns> <keys> <stamp>" for a present:
-// the time from CLOCK_MONOTONIC, the keys the program has read so far, and
-// framebufferStamp (what the picture shows); and "key <ns>" for a key queued.
-void TracePresent(std::uint64_t keysRead);
+// When the trace is open, appends "present <ns> <keys> <stamp> <pixels>" for a
+// present: the time from CLOCK_MONOTONIC, the keys the program has read so
+// far, framebufferStamp (what the picture shows) and the window pixels sent
+// to the display; "key <ns>" for a key queued; and "tone <ns>" when the first
+// samples of a tone are made (any thread: the audio thread makes them).
+void TracePresent(std::uint64_t keysRead, std::uint64_t pixels);
 void TraceKey();
+void TraceTone();
 // The keys the program has taken with ReadKeyCode, an extended key counting once.
 std::uint64_t KeysRead();
 

@@ -24,7 +24,8 @@ constexpr int kPhaseBits = 32;
 
 std::atomic<int> toneHertz{0};  // written by the main thread; 0 is silence
 std::atomic<int> deviceRate{kSampleRate};
-std::uint32_t phase = 0;  // the audio thread's alone
+std::atomic<bool> toneStarted{false};  // its first samples are made; for the trace
+std::uint32_t phase = 0;               // the audio thread's alone
 SDL_AudioDeviceID device = 0;
 bool audioStarted = false;
 
@@ -69,6 +70,7 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
     phase = 0;  // the next tone starts at the beginning of a cycle
     return;
   }
+  if (!toneStarted.exchange(true)) sdl::TraceTone();
   const auto step =
       static_cast<std::uint32_t>((std::uint64_t{static_cast<std::uint32_t>(hertz)} << kPhaseBits) /
                                  static_cast<std::uint32_t>(rate));
@@ -83,6 +85,7 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
 // The device plays only while a tone sounds: a silent device would keep SDL's
 // audio thread making buffers of silence the whole time.
 void ToneOn(int hertz) {
+  toneStarted.store(false);
   toneHertz.store(std::max(hertz, 0), std::memory_order_relaxed);
   if (device != 0) SDL_PauseAudioDevice(device, 0);
 }

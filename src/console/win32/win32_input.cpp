@@ -56,7 +56,9 @@ std::atomic<HANDLE> wakeEvent{nullptr};  // auto reset; made once, kept to the e
 Clock::time_point lastQueueLook{};
 
 KeyQueue keyQueue;
-wchar_t highSurrogate = 0;  // the first half of a character beyond the BMP
+std::uint64_t keysRead = 0;    // for the presentation trace
+bool scanCodeFollows = false;  // the last code read was the 0 of an extended key
+wchar_t highSurrogate = 0;     // the first half of a character beyond the BMP
 // PrintScreen: Windows often sends only its release; a press seen is not saved
 // again at the release.
 bool printScreenDown = false;
@@ -102,7 +104,7 @@ void QueueCharacter(wchar_t unit) {
   // The control characters come with their keys (Enter, Tab, Ctrl+letter).
   if (character < kFirstPrintable || character == kDelete) return;
   const std::uint8_t code = UnicodeToCodePage(character);
-  if (code != 0) PushKey(keyQueue, std::span(&code, 1));  // others are dropped
+  if (code != 0 && PushKey(keyQueue, std::span(&code, 1))) win32::TraceKey();  // others are dropped
 }
 
 bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
@@ -115,7 +117,7 @@ bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
   const Win32Key key = TranslateVirtualKey(static_cast<UINT>(wParam), extended, HeldNow());
   switch (key.action) {
     case Win32KeyAction::Queue:
-      PushKey(keyQueue, std::span(key.codes.data(), key.count));
+      if (PushKey(keyQueue, std::span(key.codes.data(), key.count))) win32::TraceKey();
       return true;
     case Win32KeyAction::SaveScreen:
       if (!repeat) win32::SaveScreenshot();
@@ -242,7 +244,10 @@ std::uint8_t ReadKeyCode() {
       WaitWithoutWindow(Clock::time_point::max());
     }
   }
-  return PopKeyCode(keyQueue);
+  const std::uint8_t code = PopKeyCode(keyQueue);
+  if (!scanCodeFollows) ++keysRead;
+  scanCodeFollows = !scanCodeFollows && code == KEY_EXTENDED;
+  return code;
 }
 
 void Pause(int milliseconds) {
@@ -256,6 +261,8 @@ void Pause(int milliseconds) {
 }
 
 namespace win32 {
+
+std::uint64_t KeysRead() { return keysRead; }
 
 void StartInput() {
   if (wakeEvent.load() == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -65,6 +65,19 @@ void EndSession();
 void OpenTone();
 void CloseTone();
 
+// ---- the presentation trace for benchmarks (win32_present_trace.cpp) ----
+// Opens the file SPECTRO_TRACE_FILE names (a Windows path), if it names one
+// and it opens.
+void OpenPresentTrace();
+void ClosePresentTrace();
+// When the trace is open, appends its lines (console/window/trace_line.h), with
+// times from the performance counter in nanoseconds. TraceTone from any thread.
+void TracePresent(std::uint64_t keysRead, std::uint64_t pixels);
+void TraceKey();
+void TraceTone();
+// The keys the program has taken with ReadKeyCode, an extended key counting once.
+std::uint64_t KeysRead();
+
 // ---- PrintScreen (win32_screenshot.cpp) ----
 // Saves the framebuffer as screen-YYYYMMDD-HHMMSS.png in the current folder;
 // one line to stderr when it cannot.

@@ -18,6 +18,7 @@
 #include "console/framebuffer.h"
 #include "console/win32/resource_ids.h"
 #include "console/win32/system_text.h"
+#include "console/win32/win32_console.h"
 #include "console/win32/win32_internal.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
@@ -127,6 +128,7 @@ void Present(bool whole) {
   const WindowColours& colours = EGA_PALETTE;  // 0x00RRGGBB, as the DIB section takes them
   const auto pitch = static_cast<std::size_t>(screen.back.size.width);
   HDC window = GetDC(screen.window);
+  std::uint64_t pixels = 0;
   for (const PixelRect& region : regions) {
     CopyRegion(framebuffer, screen.shown, region);
     ScaleRegion(framebuffer, colours, screen.picture, screen.sourceColumns, region,
@@ -136,9 +138,11 @@ void Present(bool whole) {
     if (window != nullptr) {
       BitBlt(window, rect.x, rect.y, rect.width, rect.height, screen.back.dc, rect.x, rect.y,
              SRCCOPY);
+      pixels += static_cast<std::uint64_t>(rect.width) * static_cast<std::uint64_t>(rect.height);
     }
   }
   if (window != nullptr) ReleaseDC(screen.window, window);
+  win32::TracePresent(win32::KeysRead(), pixels);
 }
 
 // The window asks for a part it lost (uncovered, restored): the back buffer
@@ -279,6 +283,7 @@ int StartGraphics() {
   if (screen.window == nullptr) return FailStart(kNoWindow);
 
   win32::StartInput();
+  win32::OpenPresentTrace();
   win32::OpenTone();
   ShowWindow(screen.window, SW_SHOWNORMAL);
   if (!RebuildBackBuffer()) return FailStart(kNoSurface);
@@ -291,6 +296,7 @@ int StartGraphics() {
 void CloseGraphics() {
   if (screen.window == nullptr) return;
   win32::CloseTone();
+  win32::ClosePresentTrace();
   const HWND window = screen.window;
   screen.window = nullptr;  // its last messages change nothing
   DestroyWindow(window);
@@ -302,6 +308,14 @@ void CloseGraphics() {
 std::string GraphicsErrorText(int result) {
   if (result == kStarted) return {};
   return "cannot start the graphics: " + (startFailure.empty() ? "unknown reason" : startFailure);
+}
+
+void PresentNow() {
+  if (screen.window != nullptr) Present(true);
+}
+
+void PresentDue() {
+  if (screen.window != nullptr && dirtyTiles.any()) Present(false);
 }
 
 namespace win32 {
