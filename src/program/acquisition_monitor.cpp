@@ -1,5 +1,8 @@
 #include "program/acquisition_monitor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "console/beep.h"
 #include "console/console.h"
 #include "program/exposure_clock.h"
@@ -53,7 +56,13 @@ bool CountExposureSeconds() {
   return true;
 }
 
-// The passes, until a key is waiting or the run has ended.
+// When a pass has something to do that no news brings: the next exposure
+// second, the next write of the recovery file.
+std::uint64_t NextDeadlineMs() { return std::min(NextExposureSecondMs(), NextRecoveryWriteMs()); }
+
+// The passes, until a key is waiting or the run has ended. Between two passes
+// the main flow waits for news (a received byte, the device lost), a key or
+// the next deadline, so that a pass runs only when there is something to show.
 void RunPasses() {
   for (;;) {
     if (readoutMode && readoutDone) {
@@ -77,6 +86,7 @@ void RunPasses() {
       reportArmed = false;
     }
     if (KeyWaiting()) return;
+    WaitForNews(NextDeadlineMs());
   }
 }
 

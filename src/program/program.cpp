@@ -46,7 +46,7 @@ void StartUp() {
   SetQuitHandler(AnswerQuitRequest);
   SetReleaseHandler(Release);
   ClearRunFlags();
-  receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
+  receiveWakeup = WakeMainFlow;  // a received byte, a device lost: news for the monitor
   // A prompt holds the main flow, not the run: its recovery file is kept meanwhile.
   lineEditorIdleTask = KeepRecoveryFile;
   OpenSerialPort();

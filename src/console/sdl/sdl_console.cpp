@@ -45,7 +45,7 @@ struct Screen {
   PixelSize shownSize;                       // the window surface last presented into
   std::vector<std::uint16_t> sourceColumns;  // for that size's picture
   Framebuffer shown{};                       // what the window shows
-  sdl::Clock::time_point lastPresent{};      // also in lastPresentStart, for other threads
+  sdl::Clock::time_point frame{};            // of the last present; also in lastFrameStart
 };
 Screen screen;
 
@@ -223,10 +223,8 @@ std::vector<PixelRect> PresentThroughSurface(bool whole) {
 
 void Present(bool whole) {
   if (sdl::DisplayLost()) return;
-  // Frames are counted from the start of a present, so their rate does not
-  // drop by the time a present takes.
-  screen.lastPresent = sdl::Clock::now();
-  sdl::lastPresentStart = screen.lastPresent;
+  screen.frame = FrameOfPresent(screen.frame, sdl::Clock::now());
+  sdl::lastFrameStart = screen.frame;
   const std::vector<PixelRect> rects =
       sdl::X11PresentActive() ? PresentThroughX11(whole) : PresentThroughSurface(whole);
   if (!rects.empty()) sdl::TracePresent(sdl::KeysRead(), PixelCount(rects));
@@ -296,18 +294,18 @@ void PresentDue() {
 
 namespace sdl {
 
-std::atomic<Clock::time_point> lastPresentStart{};
+std::atomic<Clock::time_point> lastFrameStart{};
 
 SDL_Window* Window() { return screen.window; }
 
 void PresentIfDue(Clock::time_point now) {
   if (screen.window == nullptr || !Changed()) return;
-  if (now - screen.lastPresent >= sdl::FRAME_INTERVAL) Present(false);
+  if (now >= screen.frame + FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
   if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
-  return screen.lastPresent + sdl::FRAME_INTERVAL;
+  return screen.frame + FRAME_INTERVAL;
 }
 
 void ToggleFullScreen() {

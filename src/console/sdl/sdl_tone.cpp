@@ -1,5 +1,8 @@
 // The speaker of the SDL binding: a square wave from the audio device.
 // The main thread sets the frequency; SDL's audio thread makes the samples.
+// SDL's audio (and with it the device, its thread, and whatever its driver
+// keeps running, such as ALSA's watch for sound cards) is taken up at ToneOn
+// and given back at ToneOff: between tones nothing of it runs.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -80,26 +83,16 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
   }
 }
 
-}  // namespace
-
-// The device plays only while a tone sounds: a silent device would keep SDL's
-// audio thread making buffers of silence the whole time.
-void ToneOn(int hertz) {
-  toneStarted.store(false);
-  toneHertz.store(std::max(hertz, 0), std::memory_order_relaxed);
-  if (device != 0) SDL_PauseAudioDevice(device, 0);
+void StopAudio() {
+  if (device != 0) SDL_CloseAudioDevice(device);
+  device = 0;
+  if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioStarted = false;
 }
 
-void ToneOff() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  if (device != 0) SDL_PauseAudioDevice(device, 1);
-}
-
-namespace sdl {
-
-void OpenTone() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  SilenceAlsa();
+// SDL's audio and the device, playing; without a device the tone stays silent
+// and nothing is reported.
+void StartAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   audioStarted = true;
   SDL_AudioSpec wanted{};
@@ -108,24 +101,43 @@ void OpenTone() {
   wanted.channels = 1;
   wanted.samples = kSamplesPerBuffer;
   wanted.callback = FillBuffer;
+  phase = 0;  // no audio thread runs yet: the tone starts at the beginning of a cycle
   SDL_AudioSpec obtained{};
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device == 0) {
-    // No device: give the audio layer up, with whatever it keeps running (a
-    // thread that watches for sound cards being plugged in).
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted = false;
+    StopAudio();
     return;
   }
-  deviceRate.store(obtained.freq, std::memory_order_relaxed);  // opened paused: silent
+  deviceRate.store(obtained.freq, std::memory_order_relaxed);
+  SDL_PauseAudioDevice(device, 0);  // it opens paused
+}
+
+}  // namespace
+
+void ToneOn(int hertz) {
+  if (hertz <= 0) {
+    ToneOff();
+    return;
+  }
+  toneStarted.store(false);
+  toneHertz.store(hertz, std::memory_order_relaxed);
+  if (device == 0) StartAudio();
+}
+
+void ToneOff() {
+  toneHertz.store(0, std::memory_order_relaxed);
+  StopAudio();
+}
+
+namespace sdl {
+
+void OpenTone() {
+  toneHertz.store(0, std::memory_order_relaxed);
+  SilenceAlsa();
 }
 
 void CloseTone() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  if (device != 0) SDL_CloseAudioDevice(device);
-  device = 0;
-  if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audioStarted = false;
+  ToneOff();
   RestoreAlsa();
 }
 

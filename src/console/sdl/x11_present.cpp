@@ -158,7 +158,9 @@ bool StartX11Present(SDL_Window* window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return false;
   const Visual* visual = attributes.visual;
-  if (visual == nullptr || visual->c_class != TrueColor ||
+  // SDL may give the window a DirectColor visual (for its gamma ramps), whose
+  // pixels are laid out as TrueColor's.
+  if (visual == nullptr || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
       (attributes.depth != kColourDepth && attributes.depth != kBitsPerPixel)) {
     return false;
   }

@@ -24,8 +24,8 @@
 namespace spectro::sdl {
 
 // True when the window is an X11 window with a visual this path can fill
-// (TrueColor, 24 bits of colour in 32-bit pixels); otherwise the binding uses
-// SDL's window surface.
+// (TrueColor or DirectColor, 24 bits of colour in 32-bit pixels); otherwise
+// the binding uses SDL's window surface.
 bool StartX11Present(SDL_Window* window);
 void StopX11Present();
 bool X11PresentActive();

@@ -9,26 +9,24 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/window/frames.h"
 
 namespace spectro::win32 {
 
 using Clock = std::chrono::steady_clock;  // monotonic
 
-// About 60 presents a second at most: a change that just missed a present is
-// still shown within 17 ms.
-inline constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
-
 // ---- the window (win32_window.cpp) ----
 // The window while the screen is open, else null.
 HWND Window();
-// Presents when the framebuffer changed since the last present and a frame has
-// passed since then, so that presents never come faster.
+// Presents when the framebuffer changed since the last present and the next
+// frame has come, so that presents never come faster than 60 a second.
 void PresentIfDue(Clock::time_point now);
 // When the pending change is due to be presented; Clock::time_point::max()
 // when nothing changed.
 Clock::time_point NextPresentDue();
-// When the last present began. Any thread.
-Clock::time_point LastPresentStart() noexcept;
+// When the frame of the last present began (console/window/frames.h). Any
+// thread.
+Clock::time_point LastFrameStart() noexcept;
 // Between a window and the whole monitor without a frame.
 void ToggleFullScreen();
 // The program's file name without folder and ".exe" (spectro_com2), for

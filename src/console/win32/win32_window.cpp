@@ -55,12 +55,12 @@ struct Screen {
   PixelRect picture;                         // where the 640 x 350 go in the back buffer
   std::vector<std::uint16_t> sourceColumns;  // for that picture
   Framebuffer shown{};                       // what the back buffer shows
-  win32::Clock::time_point lastPresent{};
+  win32::Clock::time_point frame{};          // of the last present
   bool fullScreen = false;
   WINDOWPLACEMENT windowed{};  // to return to from full screen
 };
 Screen screen;
-std::atomic<win32::Clock::time_point> lastPresentStart{};
+std::atomic<win32::Clock::time_point> lastFrameStart{};
 
 std::string startFailure;  // the system's reason for the last failed start
 
@@ -116,8 +116,8 @@ bool RebuildBackBuffer() {
 }
 
 void Present(bool whole) {
-  screen.lastPresent = win32::Clock::now();
-  lastPresentStart = screen.lastPresent;
+  screen.frame = FrameOfPresent(screen.frame, win32::Clock::now());
+  lastFrameStart = screen.frame;
   const PixelSize before = screen.back.size;
   if (!RebuildBackBuffer()) return;
   if (screen.back.size != before) whole = true;  // a new back buffer holds only the bars
@@ -333,14 +333,14 @@ bool PresentPending() {
 }  // namespace
 
 void PresentIfDue(Clock::time_point now) {
-  if (PresentPending() && now - screen.lastPresent >= FRAME_INTERVAL) Present(false);
+  if (PresentPending() && now >= screen.frame + FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
-  return PresentPending() ? screen.lastPresent + FRAME_INTERVAL : Clock::time_point::max();
+  return PresentPending() ? screen.frame + FRAME_INTERVAL : Clock::time_point::max();
 }
 
-Clock::time_point LastPresentStart() noexcept { return lastPresentStart.load(); }
+Clock::time_point LastFrameStart() noexcept { return lastFrameStart.load(); }
 
 void ToggleFullScreen() {
   const HWND window = screen.window;

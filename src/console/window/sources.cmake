@@ -1,11 +1,13 @@
 # What the windowed console bindings (SDL2 on Linux, Win32 on Windows) share:
 # scaling the picture into a window, its place in the window, the part that
 # changed, the PC keyboard's codes, the key queue, the names of the screen
-# pictures and the lines of the presentation trace. Pure, no system calls: a library of its own, also for its tests.
+# pictures, the frames presents keep to and the lines of the presentation trace. Pure, no system calls: a library of its own, also for its tests.
 # picture_file.h is declared here and implemented by each binding.
 add_library(spectro_window_parts STATIC
   console/window/changed_part.cpp
   console/window/changed_part.h
+  console/window/frames.cpp
+  console/window/frames.h
   console/window/key_focus.cpp
   console/window/key_focus.h
   console/window/key_queue.h
