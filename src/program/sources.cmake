@@ -12,6 +12,8 @@ target_sources(spectro_program PRIVATE
   program/key_loop.h
   program/live_measurement.cpp
   program/live_measurement.h
+  program/live_snapshot_keeper.cpp
+  program/live_snapshot_keeper.h
   program/process_setup.h
   program/program.cpp
   program/program.h
