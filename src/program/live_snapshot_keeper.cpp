@@ -130,6 +130,7 @@ void StartLiveSnapshot() {
 }
 
 void KeepLiveSnapshot() {
+  NoteLineError();  // at every look, so that its time is the one it was seen at
   if (!keeper.active || WithinInterval()) return;
   const LiveSnapshot snapshot = Current();
   if (!AlreadyWritten(snapshot)) Write(snapshot);
