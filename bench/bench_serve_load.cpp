@@ -150,16 +150,6 @@ void FloodClient(int port) {
   }
 }
 
-std::optional<LiveSnapshot> ReadSnapshot(const std::string& path) {
-  const std::string bytes = ReadBytes(path);
-  LiveSnapshot snapshot;
-  std::string problem;
-  if (!DecodeLiveSnapshot({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                          snapshot, problem))
-    return std::nullopt;
-  return snapshot;
-}
-
 // spectro_tool serve on the snapshot, on a port of the kernel's choice; its
 // port from the line it prints first, 0 when it did not start.
 int StartServer(ChildProcess& server, const std::string& snapshot) {
@@ -192,7 +182,7 @@ int main(int argc, char** argv) {
                       {"SPECTRO_TRACE_FILE=" + trace});
   const pid_t pid = session.program().pid;
   const std::string snapshotFile = session.LiveSnapshotFile();
-  if (!WaitFor([&] { return ReadSnapshot(snapshotFile).has_value(); }, 30s)) {
+  if (!WaitFor([&] { return ReadLiveSnapshotFile(snapshotFile).has_value(); }, 30s)) {
     std::fprintf(stderr, "the program wrote no live snapshot at %s\n", snapshotFile.c_str());
     return 1;
   }
@@ -216,7 +206,7 @@ int main(int argc, char** argv) {
   session.Keys({"Return"});
   const bool counting = WaitFor(
       [&] {
-        const auto snapshot = ReadSnapshot(snapshotFile);
+        const auto snapshot = ReadLiveSnapshotFile(snapshotFile);
         return snapshot && snapshot->acquiring && snapshot->words[EXPOSURE_WORD] > 0;
       },
       30s);
@@ -257,7 +247,7 @@ int main(int argc, char** argv) {
   for (std::size_t c = 1; saved && counted && c < SPECTRUM_WORDS; ++c)
     channelsDiffering += (*saved)[c] != (*counted)[c];
   const bool channelsRight = saved && counted && channelsDiffering == 0;
-  const auto last = ReadSnapshot(snapshotFile);
+  const auto last = ReadLiveSnapshotFile(snapshotFile);
   const bool lastRight = last && saved && last->programEnded && last->words == *saved;
 
   std::printf(

@@ -53,15 +53,6 @@ std::int64_t WallSecondsAt(Millis virtualMs) {
   return (WALL_CLOCK_AT_START_MS + static_cast<std::int64_t>(virtualMs)) / 1000;
 }
 
-std::optional<LiveSnapshot> ReadSnapshot(const fs::path& file) {
-  const std::string bytes = ReadBytes(file);
-  LiveSnapshot snapshot;
-  std::string problem;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (!DecodeLiveSnapshot({data, bytes.size()}, snapshot, problem)) return std::nullopt;
-  return snapshot;
-}
-
 // The virtual time at which the program took `snapshot`.
 Millis TakenAt(const LiveSnapshot& snapshot) {
   return static_cast<Millis>(snapshot.takenMs - WALL_CLOCK_AT_START_MS);
@@ -82,7 +73,7 @@ class LiveSnapshotTest : public ::testing::Test {
   }
 
   void Look() {
-    const auto snapshot = ReadSnapshot(file_);
+    const auto snapshot = ReadLiveSnapshotFile(file_);
     if (snapshot && (written_.empty() || snapshot->sequence != written_.back().sequence))
       written_.push_back(*snapshot);
   }
@@ -336,7 +327,7 @@ TEST_F(LiveSnapshotTest, NoneWhileAnotherProgramKeepsIt) {
   LoadProgram();
   headless::ScheduleKey(5000, KEY_ESC);
   EXPECT_EQ(RunLoadedProgram(), EXIT_AFTER_SHUTDOWN);
-  const auto snapshot = ReadSnapshot(file_);
+  const auto snapshot = ReadLiveSnapshotFile(file_);
   ASSERT_TRUE(snapshot.has_value());
   EXPECT_TRUE(snapshot->programEnded);
 }
