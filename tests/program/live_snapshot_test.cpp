@@ -87,13 +87,6 @@ class LiveSnapshotTest : public ::testing::Test {
     return found;
   }
 
-  // F3 with no target at `at`; counting begins at the next whole second.
-  static void StartMeasurement(Millis at) {
-    ScheduleExtendedKey(at, SCAN_F3);
-    headless::ScheduleKey(at + 250, '0');
-    headless::ScheduleKey(at + 500, KEY_ENTER);
-  }
-
   ScratchDirectory scratch_{"live"};
   const fs::path& dir_ = scratch_.path();
   std::optional<ScopedVariable> base_;
@@ -118,7 +111,7 @@ void ExpectPaced(const std::vector<LiveSnapshot>& written) {
 // 12.5 s, then a key that changes nothing at 18 s: one snapshot at start-up,
 // one a second while counting, one more after the stop, and none after that.
 TEST_F(LiveSnapshotTest, OnceASecondWhileCountingOnceMoreAfterTheStop) {
-  StartMeasurement(1000);  // counting begins at 2 s
+  ScheduleUntimedMeasurement(1000);  // counting begins at 2 s
   headless::ScheduleSerialBytes(2500, std::vector<std::uint8_t>(500, 0x20), 20);
   constexpr Millis kStop = 13300;
   ScheduleExtendedKey(kStop, SCAN_F3);
@@ -181,7 +174,7 @@ class LiveSnapshotEndTest : public LiveSnapshotTest,
                             public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(LiveSnapshotEndTest, TheLastSnapshotHasTheEndFlag) {
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(2500, std::vector<std::uint8_t>(40, 0x07), 50);
   if (GetParam().duringAPrompt) ScheduleExtendedKey(5000, SCAN_F5);
   constexpr Millis kEnd = 6300;  // within the interval after a write
@@ -224,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 // follows the run meanwhile, its exposure with the seconds the prompt holds
 // back from the screen and its counts with them.
 TEST_F(LiveSnapshotTest, FollowsTheRunWhileAPromptIsOpen) {
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   for (Millis at = 2025; at < 20000; at += 50)
     headless::ScheduleSerialByte(at, 0x20);
   ScheduleExtendedKey(5000, SCAN_F9);  // the sensitivity's prompt, until 15 s
@@ -250,7 +243,7 @@ TEST_F(LiveSnapshotTest, FollowsTheRunWhileAPromptIsOpen) {
 // The run's start and the receive error's time, through a measurement with
 // a receive error and a read-out after it.
 TEST_F(LiveSnapshotTest, TheRunsStartAndTheReceiveErrorsTime) {
-  StartMeasurement(1000);  // counting from 2 s
+  ScheduleUntimedMeasurement(1000);  // counting from 2 s
   headless::ScheduleSerialByte(4500, 0x10, LSR_CLEAN_BYTE | LSR_FRAMING_ERROR);
   ScheduleExtendedKey(7000, SCAN_F3);
   ScheduleExtendedKey(9000, SCAN_F8);
@@ -296,7 +289,7 @@ TEST_F(LiveSnapshotTest, TheRunsStartAndTheReceiveErrorsTime) {
 // its owner's.
 TEST_F(LiveSnapshotTest, NoneWithoutThePort) {
   headless::FailSerialOpen("in use by another program");
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleKey(5000, KEY_ESC);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunLoadedProgram(), EXIT_AFTER_SHUTDOWN);
@@ -314,7 +307,7 @@ TEST_F(LiveSnapshotTest, NoneWhileAnotherProgramKeepsIt) {
   WriteBytes(file_, owners);
   RecoveryLock other;
   ASSERT_EQ(TakeRecoveryLock(WriterLockFile(file_), other), 0);
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleKey(5000, KEY_ESC);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunLoadedProgram(), EXIT_AFTER_SHUTDOWN);
@@ -342,7 +335,7 @@ TEST_F(LiveSnapshotTest, AFailedWriteIsReportedOnceAndDisturbsNothing) {
     if (now >= kCleared && fs::exists(file_ / "in-the-way")) fs::remove_all(file_);
     Look();
   });
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(2500, std::vector<std::uint8_t>(100, 0x50), 100);
   ScheduleExtendedKey(15300, SCAN_F3);
   ::testing::internal::CaptureStderr();

@@ -71,4 +71,10 @@ int CountBeeps() {
   return beeps;
 }
 
+void ScheduleUntimedMeasurement(headless::Millis atMs) {
+  headless::ScheduleExtendedKey(atMs, SCAN_F3);
+  headless::ScheduleKey(atMs + 250, '0');
+  headless::ScheduleKey(atMs + 500, KEY_ENTER);
+}
+
 }  // namespace spectro::test
