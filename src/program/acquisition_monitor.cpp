@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "program/exposure_clock.h"
 #include "program/live_measurement.h"
+#include "program/live_snapshot_keeper.h"
 #include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
@@ -70,6 +71,7 @@ void RunPasses() {
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
     KeepRecoveryFile();
+    KeepLiveSnapshot();
     if (KeyWaiting()) return;
     if (countOverflow && reportArmed) {
       ShowError("Data overflow", messageLine);
