@@ -60,7 +60,7 @@ int main() {
     const std::string trace = dir.File("trace" + std::to_string(run));
     SpawnOptions options;
     options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial.slavePath(),
-                      "SPECTRO_TRACE_FILE=" + trace};
+                      "SPECTRO_TRACE_FILE=" + trace, "XDG_RUNTIME_DIR=" + dir.path().string()};
     options.workingDirectory = dir.path().string();
     const std::int64_t started = MonotonicNanoseconds();
     ChildProcess program = Spawn({kProgram}, options);

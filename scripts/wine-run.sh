@@ -3,7 +3,8 @@
 # project starts Wine. Usage:
 #
 #   scripts/wine-run.sh --prefix DIR [--com N=/dev/pts/K]... [--display :D]
-#                       [--display-file FILE] [--] PROGRAM.exe [ARGUMENTS...]
+#                       [--display-file FILE] [--app-data DIR]
+#                       [--] PROGRAM.exe [ARGUMENTS...]
 #
 #   --prefix DIR     the Wine prefix, made once (wineboot) and reused; each run
 #                    works on a private copy-on-write layer above it, so runs
@@ -13,6 +14,11 @@
 #   --display :D     uses the caller's X server instead of a private Xvfb
 #   --display-file F writes the DISPLAY value to F (then renames it into
 #                    place) once the X server is up, for xdotool and the like
+#   --app-data DIR   the program's %LOCALAPPDATA%\spectro is DIR, a folder of
+#                    the caller's (a link in this run's layer), so that a test
+#                    sees what the program keeps there as it keeps it: the
+#                    live snapshot, the recovery file (Wine sets LOCALAPPDATA
+#                    itself, whatever the environment says)
 #
 # Exits with the program's exit code (Windows passes on its low 8 bits only,
 # and a non-zero code whose low byte is 0 as 1), or with 125 when the runner
@@ -50,7 +56,7 @@ fail() {
   exit "$SETUP_FAILED"
 }
 
-prefix="" display="" display_file="" coms=()
+prefix="" display="" display_file="" app_data="" coms=()
 inner=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -58,6 +64,7 @@ while [ $# -gt 0 ]; do
     --com) coms+=("$2"); shift 2 ;;
     --display) display=$2; shift 2 ;;
     --display-file) display_file=$2; shift 2 ;;
+    --app-data) app_data=$2; shift 2 ;;
     --inner-namespace) inner=1; shift ;;
     --) shift; break ;;
     -*) fail "unknown option $1" ;;
@@ -82,6 +89,10 @@ if [ "$inner" -eq 0 ]; then
   for com in "${coms[@]}"; do args+=(--com "$com"); done
   [ -n "$display" ] && args+=(--display "$display")
   [ -n "$display_file" ] && args+=(--display-file "$display_file")
+  if [ -n "$app_data" ]; then
+    [ -d "$app_data" ] || fail "--app-data wants a folder, not '$app_data'"
+    args+=(--app-data "$(cd "$app_data" && pwd)")
+  fi
   exec unshare --mount --propagation private "$0" --inner-namespace "${args[@]}" -- "$@"
 fi
 
@@ -218,6 +229,17 @@ layer_prefix() {
   wineprefix=$layer/merged
 }
 
+# The user's %LOCALAPPDATA%\spectro, in this run's layer only, is the
+# caller's folder.
+link_app_data() {
+  local local_folder
+  for local_folder in "$wineprefix"/drive_c/users/*/AppData/Local; do
+    case "$local_folder" in */users/Public/*) continue ;; esac
+    rm -rf "$local_folder/spectro"
+    ln -s "$app_data" "$local_folder/spectro"
+  done
+}
+
 map_coms() {
   local link com
   for link in "$wineprefix"/dosdevices/com*; do
@@ -234,6 +256,7 @@ start_x
 make_prefix
 layer_prefix
 map_coms
+if [ -n "$app_data" ]; then link_app_data; fi
 check_dosdevices "$wineprefix" || fail "refusing to run"
 check_user_folders "$wineprefix" || fail "refusing to run"
 

@@ -13,6 +13,7 @@ set(SPECTRO_UNIT_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/program/startup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/readout_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/recovery_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program/live_snapshot_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/run_end_screen_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/stall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port/receive_logic_test.cpp

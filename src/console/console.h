@@ -139,6 +139,10 @@ int ClockSeconds();
 // Milliseconds on a clock that only moves forward, from an arbitrary origin;
 // exposure time is counted on it, so that no second is lost or counted twice.
 std::uint64_t MonotonicMilliseconds();
+// The time of day as the system keeps it, in milliseconds since 1970-01-01
+// 00:00 UTC; it may step when the system's clock is set. For times that other
+// programs read (the live snapshot), never for measuring a span. Any thread.
+std::int64_t WallClockMilliseconds();
 
 // ---- requests to end the program ----
 // Why the binding asks the program to end.

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "program/exposure_clock.h"
 #include "program/live_measurement.h"
+#include "program/live_snapshot_keeper.h"
 #include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
@@ -57,8 +58,11 @@ bool CountExposureSeconds() {
 }
 
 // When a pass has something to do that no news brings: the next exposure
-// second, the next write of the recovery file.
-std::uint64_t NextDeadlineMs() { return std::min(NextExposureSecondMs(), NextRecoveryWriteMs()); }
+// second, the next write of the recovery file, a live snapshot held back.
+std::uint64_t NextDeadlineMs() {
+  const std::uint64_t snapshotDue = LiveSnapshotDueMs().value_or(UINT64_MAX);
+  return std::min({NextExposureSecondMs(), NextRecoveryWriteMs(), snapshotDue});
+}
 
 // The passes, until a key is waiting or the run has ended. Between two passes
 // the main flow waits for news (a received byte, the device lost), a key or
@@ -79,6 +83,7 @@ void RunPasses() {
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
     KeepRecoveryFile();
+    KeepLiveSnapshot();
     if (KeyWaiting()) return;
     if (countOverflow && reportArmed) {
       ShowError("Data overflow", messageLine);

@@ -5,6 +5,7 @@
 #include "program/acquisition_monitor.h"
 #include "program/file_operations.h"
 #include "program/live_measurement.h"
+#include "program/live_snapshot_keeper.h"
 #include "program/program.h"
 #include "program/readout.h"
 #include "program/recovery_file.h"
@@ -78,6 +79,7 @@ void RunKeyLoop() {
   for (;;) {
     KeepRecoveryFile();  // a run that a key's operation ended is saved before the wait
     MonitorAcquisition();
+    KeepLiveSnapshotUntilKey();  // what changed last is written before the wait
     lastKey = ReadKeyCode();
     if (lastKey != KEY_EXTENDED) {
       if (lastKey == KEY_ESC) Shutdown();

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "port/serial_port.h"
 #include "program/exposure_clock.h"
+#include "program/live_snapshot_keeper.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
 #include "screen/plot.h"
@@ -57,6 +58,7 @@ void StartMeasurement() {
   WaitForNextSecond();
   StartExposureClock();
   ForgetLineErrors();  // errors seen before counting began, unless the line is down
+  NoteRunStart();
   reportArmed = true;
   acquiring = true;  // last: counting starts here
 }

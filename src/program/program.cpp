@@ -6,6 +6,7 @@
 #include "port/port_io.h"
 #include "port/serial_port.h"
 #include "program/key_loop.h"
+#include "program/live_snapshot_keeper.h"
 #include "program/recovery_file.h"
 #include "screen/layout.h"
 #include "screen/line_editor.h"
@@ -18,15 +19,24 @@ namespace {
 
 bool released = false;  // the release steps have run in this run of the program
 
-// The release steps, once a run: the port given back, and a run going on kept
-// in the recovery file with its last bytes. Shutdown runs them, and so does an
-// end that cannot wait for Shutdown (the Windows session ending), before it.
+// The release steps, once a run: the port given back, a run going on kept
+// in the recovery file with its last bytes, and the last live snapshot. Shutdown
+// runs them, and so does an end that cannot wait for Shutdown (the Windows
+// session ending), before it.
 void Release() {
   if (released) return;
   released = true;
   TakeWaitingBytes();  // a run kept in the recovery file has every byte that came
   CloseSerialPort();
   FinishRecoveryFile();  // the spectrum of a run still going on, with its last bytes
+  FinishLiveSnapshot();
+}
+
+// A prompt holds the main flow, not the run: its recovery file and the live
+// snapshot are kept meanwhile.
+void KeepFilesDuringPrompt() {
+  KeepRecoveryFile();
+  KeepLiveSnapshot();
 }
 
 // The answer to the console's requests to end (the window closed, a quit
@@ -47,8 +57,7 @@ void StartUp() {
   SetReleaseHandler(Release);
   ClearRunFlags();
   receiveWakeup = WakeMainFlow;  // a received byte, a device lost: news for the monitor
-  // A prompt holds the main flow, not the run: its recovery file is kept meanwhile.
-  lineEditorIdleTask = KeepRecoveryFile;
+  lineEditorIdleTask = KeepFilesDuringPrompt;
   OpenSerialPort();
   const int graphicsResult = StartGraphics();
   if (graphicsResult != 0) {
@@ -62,6 +71,7 @@ void StartUp() {
   RedrawSpectrum();
   // An operator started from a desktop never sees stderr.
   if (SerialPortOpenFailed()) ShowError("rs232 open error", messageLine);
+  StartLiveSnapshot();  // only with the port: the snapshot is the port owner's
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "console/beep.h"
 #include "port/serial_port.h"
+#include "program/live_snapshot_keeper.h"
 #include "program/send_byte.h"
 #include "screen/layout.h"
 #include "screen/plot.h"
@@ -32,6 +33,7 @@ void StartReadout() {
   readoutDone = false;
   PressPanel(readoutButton);
   ForgetLineErrors();
+  NoteRunStart();
   reportArmed = true;
   readoutMode = true;
   acquiring = true;

@@ -87,10 +87,6 @@ std::string Reason(const fs::path& path, int error, fs::file_type wanted, const 
   return PathText(path) + ": " + (error != 0 ? std::strerror(error) : "cannot be written");
 }
 
-fs::path LockFileOf(const fs::path& file) {
-  return file.parent_path() / PathFromText("." + PathText(file.filename()) + ".lock");
-}
-
 // Whether this program may write `file`: it took up its serial device at
 // start-up, and it holds the file's lock (taken here the first time). The
 // directories are made first, for the lock file.
@@ -104,7 +100,7 @@ bool OwnRecoveryFile(const fs::path& file) {
     ReportOnce(Reason(failed, error, fs::file_type::directory, "a directory"));
     return false;
   }
-  const fs::path lockFile = LockFileOf(file);
+  const fs::path lockFile = WriterLockFile(file);
   if (state.lock.handle != -1 && state.lockedFile == lockFile) return true;
   const int error = TakeRecoveryLock(lockFile, state.lock);
   if (error == EWOULDBLOCK) {
@@ -162,6 +158,10 @@ std::uint64_t NextRecoveryWriteMs() {
 void FinishRecoveryFile() {
   if (RunGoingOn() || state.running) Write();
   state.running = false;
+}
+
+fs::path WriterLockFile(const fs::path& file) {
+  return file.parent_path() / PathFromText("." + PathText(file.filename()) + ".lock");
 }
 
 void ResetRecoveryFile() {

@@ -54,4 +54,9 @@ std::optional<std::filesystem::path> RecoveryFilePath();
 // let go.
 void ResetRecoveryFile();
 
+// The hidden lock file beside `file` whose holder is the one program that
+// writes `file` (RecoveryLock of recovery_location.h): ".last-ttyS1.SPC.lock"
+// for "last-ttyS1.SPC".
+std::filesystem::path WriterLockFile(const std::filesystem::path& file);
+
 }  // namespace spectro

@@ -33,7 +33,8 @@ std::string RecoveryPortName(std::string_view device);
 int MakeRecoveryDirectories(const std::filesystem::path& directory, std::filesystem::path& failed);
 
 // The hold on a lock file that makes a program the one writer of a recovery
-// file; the system lets it go when the process ends, however it ends.
+// file (or of its port's live snapshot); the system lets it go when the
+// process ends, however it ends.
 struct RecoveryLock {
   std::intptr_t handle = -1;  // a descriptor on Linux, a HANDLE on Windows
 };

@@ -1,6 +1,7 @@
 # The program: start-up, the key loop and Shutdown, and the operations of the
 # keys: F3 and the acquisition monitor, the exposure clock, F4 to F7, the
-# recovery file, the F8 read-out, the F9 sensitivity and SendByte.
+# recovery file, the live snapshot's writing, the F8 read-out, the F9
+# sensitivity and SendByte.
 target_sources(spectro_program PRIVATE
   program/acquisition_monitor.cpp
   program/acquisition_monitor.h
@@ -12,6 +13,8 @@ target_sources(spectro_program PRIVATE
   program/key_loop.h
   program/live_measurement.cpp
   program/live_measurement.h
+  program/live_snapshot_keeper.cpp
+  program/live_snapshot_keeper.h
   program/process_setup.h
   program/program.cpp
   program/program.h

@@ -22,8 +22,9 @@ inline constexpr int BLINK_HALF_PERIOD_MS = 100;
 
 // What the program does while a prompt waits for the operator: called once
 // every blink of the cursor (2 x BLINK_HALF_PERIOD_MS), so that a run the
-// prompt holds up is kept (the recovery file). It must not draw on the panel
-// or read keys. Null: nothing. The program sets it at start-up.
+// prompt holds up is kept (the recovery file, the live snapshot). It must not
+// draw on the panel or read keys. Null: nothing. The program sets it at
+// start-up.
 using LineEditorIdleTask = void (*)();
 extern LineEditorIdleTask lineEditorIdleTask;
 

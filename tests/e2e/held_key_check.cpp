@@ -39,7 +39,8 @@ void CheckHeldEscStaysWithItsWindow(ProgramWindow& first, const WindowLauncher& 
   ScratchDirectory secondDir("e2e");
   const Launch launch = second(x);
   SpawnOptions options;
-  options.setEnv = {x.DisplayEnv(), "XDG_STATE_HOME=" + secondDir.File("state")};
+  options.setEnv = {x.DisplayEnv(), "XDG_STATE_HOME=" + secondDir.File("state"),
+                    "XDG_RUNTIME_DIR=" + secondDir.path().string()};
   options.setEnv.insert(options.setEnv.end(), launch.env.begin(), launch.env.end());
   options.workingDirectory = secondDir.path().string();
   ChildProcess program = Spawn(launch.argv, options);

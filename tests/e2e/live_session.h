@@ -58,6 +58,7 @@ class LiveSession {
   std::optional<int> LoseDisplay() { return window_.LoseDisplay(); }
   void HangDisplay() { window_.HangDisplay(); }
   std::string RecoveryFile() const { return window_.RecoveryFile(); }
+  std::string LiveSnapshotFile() const { return window_.LiveSnapshotFile(); }
 
   const XServer& x() const { return window_.x(); }
   const std::string& window() const { return window_.window(); }

@@ -9,6 +9,7 @@
 
 #include "console/framebuffer.h"
 #include "console/headless/headless_console.h"
+#include "files/live_snapshot.h"
 #include "port/port_constants.h"
 #include "program/recovery_file.h"
 #include "screen/layout.h"
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDeviceVariable = "SPECTRO_DEVICE=";
 constexpr std::string_view kStateVariable = "XDG_STATE_HOME=";
+constexpr std::string_view kRuntimeVariable = "XDG_RUNTIME_DIR=";
 
 std::vector<fs::path> Pictures(const std::string& dir) {
   std::vector<fs::path> found;
@@ -49,13 +51,18 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
   // session's folder.
   options.setEnv = {x_.DisplayEnv(), "XDG_CONFIG_HOME=" + dir_ + "/config"};
   stateDir_ = dir_ + "/state";
+  runtimeDir_ = dir_ + "/runtime";
+  fs::create_directory(runtimeDir_);  // a runtime folder is there before its programs
   for (const std::string& entry : started.env) {
     if (entry.starts_with(kDeviceVariable)) device_ = entry.substr(kDeviceVariable.size());
     if (entry.starts_with(kStateVariable)) stateDir_ = entry.substr(kStateVariable.size());
+    if (entry.starts_with(kRuntimeVariable)) runtimeDir_ = entry.substr(kRuntimeVariable.size());
   }
   options.setEnv.push_back(std::string(kStateVariable) + stateDir_);
+  options.setEnv.push_back(std::string(kRuntimeVariable) + runtimeDir_);
   for (const std::string& entry : started.env) {
-    if (!entry.starts_with(kStateVariable)) options.setEnv.push_back(entry);
+    if (!entry.starts_with(kStateVariable) && !entry.starts_with(kRuntimeVariable))
+      options.setEnv.push_back(entry);
   }
   options.unsetEnv = unsetEnv;
   options.workingDirectory = dir_;
@@ -76,6 +83,10 @@ ProgramWindow::ProgramWindow(const std::string& windowName, const WindowLauncher
 }
 
 ProgramWindow::~ProgramWindow() { Stop(program_); }
+
+std::string ProgramWindow::LiveSnapshotFile() const {
+  return runtimeDir_ + "/spectro/" + LiveSnapshotName(PORT_NUMBER);
+}
 
 std::string ProgramWindow::RecoveryFile() const {
   const std::string device = device_.empty() ? PORT_DEFAULT_DEVICE : device_;

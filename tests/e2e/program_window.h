@@ -23,7 +23,8 @@ namespace spectro::test {
 inline constexpr auto E2E_PATIENCE = std::chrono::seconds(30);
 
 // How a window's program starts: its command line and what it adds to its
-// environment (NAME=VALUE; XDG_STATE_HOME here replaces the session's own),
+// environment (NAME=VALUE; XDG_STATE_HOME and XDG_RUNTIME_DIR here replace
+// the session's own),
 // given the X server it is to show on; with its output into pipes
 // (ChildProcess's stdoutFd and stderrFd), and with standard descriptors closed.
 struct Launch {
@@ -79,6 +80,9 @@ class ProgramWindow {
   // The recovery file the program keeps in the session's state directory for
   // its serial device (SPECTRO_DEVICE, else its build's).
   std::string RecoveryFile() const;
+  // The live snapshot the program keeps in the session's runtime folder
+  // (XDG_RUNTIME_DIR) for the port of the test's build.
+  std::string LiveSnapshotFile() const;
 
   const XServer& x() const { return x_; }
   // The program's window, as xdotool names it.
@@ -92,8 +96,9 @@ class ProgramWindow {
   ScratchDirectory scratch_{"e2e"};
   std::string dir_ = scratch_.path().string();
   ChildProcess program_;
-  std::string device_;    // SPECTRO_DEVICE as given, if given
-  std::string stateDir_;  // XDG_STATE_HOME as the program has it
+  std::string device_;      // SPECTRO_DEVICE as given, if given
+  std::string stateDir_;    // XDG_STATE_HOME as the program has it
+  std::string runtimeDir_;  // XDG_RUNTIME_DIR as the program has it
 };
 
 // Whether two screen pictures have the same pixels in `panel`.

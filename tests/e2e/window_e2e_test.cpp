@@ -37,7 +37,8 @@ class WindowE2eTest : public ::testing::Test {
   ChildProcess StartProgram(const XServer& x) const {
     SpawnOptions options;
     options.setEnv = {x.DisplayEnv(), "SPECTRO_DEVICE=" + serial_.slavePath(),
-                      "XDG_STATE_HOME=" + workDir_.string()};
+                      "XDG_STATE_HOME=" + workDir_.string(),
+                      "XDG_RUNTIME_DIR=" + workDir_.string()};
     options.workingDirectory = workDir_.string();
     return Spawn({kProgram}, options);
   }

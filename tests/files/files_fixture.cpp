@@ -9,7 +9,11 @@
 #include "console/framebuffer.h"
 #include "files/file_calls.h"
 #include "files/file_faults.h"
+#include "files/live_snapshot.h"
+#include "port/port_constants.h"
 #include "program/key_loop.h"
+#include "program/recovery_file.h"
+#include "program/recovery_location.h"
 #include "screen/layout.h"
 #include "state/acquisition_state.h"
 #include "support/program_harness.h"
@@ -23,6 +27,19 @@ const FileFormat kDatFormat{"Dat", SCAN_F6, SCAN_F7, &loadDatButton, &saveDatBut
 
 namespace {
 constexpr headless::Millis kKeyDelay = 100;
+
+// The file calls counted and failed here are those of the file operations
+// alone: the program's live snapshot is kept by the test itself (it holds the
+// snapshot's lock for the whole test program), so the program writes none.
+void KeepTheLiveSnapshotFromTheProgram() {
+  static RecoveryLock held;
+  if (held.handle != -1) return;
+  std::string problem;
+  const auto snapshot = LiveSnapshotPath(PORT_NUMBER, problem);
+  ASSERT_TRUE(snapshot.has_value()) << problem;
+  fs::create_directories(snapshot->parent_path());
+  ASSERT_EQ(TakeRecoveryLock(WriterLockFile(*snapshot), held), 0);
+}
 }  // namespace
 
 void FilesTest::SetUp() {
@@ -32,7 +49,11 @@ void FilesTest::SetUp() {
   previous_ = fs::current_path();
   fs::current_path(directory_);
   LoadProgram();
-  ASSERT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
+  KeepTheLiveSnapshotFromTheProgram();
+  ::testing::internal::CaptureStderr();  // the program's line that it keeps no snapshot
+  const int code = RunLoadedProgram();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(code, STOPPED_BY_SCRIPT);
 }
 
 void FilesTest::TearDown() {

@@ -53,13 +53,6 @@ class RecoveryTest : public ::testing::Test {
   }
 
   std::optional<SpectrumWords> Saved() const { return ReadSpcFile(file_); }
-  // F3 with no target at `at`; counting begins within a second after it.
-  static void StartMeasurement(Millis at) {
-    ScheduleExtendedKey(at, SCAN_F3);
-    headless::ScheduleKey(at + 250, '0');
-    headless::ScheduleKey(at + 500, KEY_ENTER);
-  }
-
   ScratchDirectory scratch_{"recovery"};
   const fs::path& dir_ = scratch_.path();
   std::optional<ScopedVariable> base_;
@@ -74,14 +67,14 @@ TEST_F(RecoveryTest, NoRunNoFile) {
 }
 
 TEST_F(RecoveryTest, WrittenEveryThirtySecondsWhileMeasuring) {
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(10, 0x20), 100);
   headless::SetTimeLimitMs(29000);
   EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
   EXPECT_FALSE(fs::exists(file_)) << "not before the first 30 s of the run";
 
   LoadProgram();
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(10, 0x20), 100);
   headless::ScheduleSerialBytes(40000, std::vector<std::uint8_t>(5, 0x30), 100);
   headless::SetPollStepMs(10);
@@ -97,7 +90,7 @@ TEST_F(RecoveryTest, WrittenEveryThirtySecondsWhileMeasuring) {
 }
 
 TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(7, 0x44), 50);
   ScheduleExtendedKey(6000, SCAN_F3);
   EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
@@ -109,7 +102,7 @@ TEST_F(RecoveryTest, WrittenWhenTheMeasurementEnds) {
 }
 
 TEST_F(RecoveryTest, WrittenWhenTheProgramEndsDuringARun) {
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(3, 0x01), 50);
   headless::ScheduleKey(5000, KEY_ESC);
   EXPECT_EQ(RunLoadedProgram(), 0);
@@ -145,7 +138,7 @@ class RecoveryDuringAPromptTest : public RecoveryTest,
                                   public ::testing::WithParamInterface<PromptKey> {};
 
 TEST_P(RecoveryDuringAPromptTest, WrittenEveryThirtySeconds) {
-  StartMeasurement(1000);  // counting begins at 2 s
+  ScheduleUntimedMeasurement(1000);  // counting begins at 2 s
   constexpr Millis kCounting = 2000;
   for (Millis at = kCounting + 25; at < kCounting + 110000; at += 50)
     headless::ScheduleSerialByte(at, 0x20);
@@ -174,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Prompts, RecoveryDuringAPromptTest,
 // nothing on the screen, the measurement going on as before.
 TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {
   { std::ofstream blocker(dir_ / "spectro"); }  // a file where the directory would go
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(4, 0x50), 100);
   ScheduleExtendedKey(100000, SCAN_F3);
   headless::SetPollStepMs(10);
@@ -205,7 +198,7 @@ TEST_F(RecoveryTest, EachPortKeepsItsOwnFile) {
   for (std::size_t run = 0; run < devices.size(); ++run) {
     LoadProgram();
     const ScopedVariable device("SPECTRO_DEVICE", devices[run]);
-    StartMeasurement(1000);
+    ScheduleUntimedMeasurement(1000);
     headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(run + 1, 0x10), 50);
     headless::ScheduleKey(5000, KEY_ESC);
     ASSERT_EQ(RunLoadedProgram(), 0);
@@ -229,7 +222,7 @@ class ForeignFileTest : public RecoveryTest {
   }
   // F3, some events, Esc: the run of a program that ends during its run.
   static int MeasureAndEnd() {
-    StartMeasurement(1000);
+    ScheduleUntimedMeasurement(1000);
     headless::ScheduleSerialBytes(3000, std::vector<std::uint8_t>(5, 0x33), 50);
     headless::ScheduleKey(6000, KEY_ESC);
     return RunLoadedProgram();
@@ -289,7 +282,7 @@ TEST_P(RecoveryObstacleTest, TheErrorSaysWhatIsWrong) {
   const fs::path file = *RecoveryFilePath();
   const fs::path directory = file.parent_path();
   GetParam().place(directory, file);
-  StartMeasurement(1000);
+  ScheduleUntimedMeasurement(1000);
   headless::ScheduleKey(5000, KEY_ESC);
   ::testing::internal::CaptureStderr();
   errno = EINTR;  // as a wait of the window binding leaves it
@@ -418,7 +411,7 @@ TEST_F(RecoveryTest, SetsTheModeOnlyOfDirectoriesItMakes) {
   for (const fs::path& base : {found, linked, fresh}) {
     LoadProgram();
     const ScopedVariable state("XDG_STATE_HOME", base.string());
-    StartMeasurement(1000);
+    ScheduleUntimedMeasurement(1000);
     headless::ScheduleKey(5000, KEY_ESC);
     ASSERT_EQ(RunLoadedProgram(), 0);
     ASSERT_TRUE(fs::exists(*RecoveryFilePath())) << base;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """spectro_tool serve's page in a real headless Chromium, driven by Selenium
-through chromedriver, while a real simulator run goes on: the snapshot
-follower (snapshot_follower.cpp) counts the simulator's events as a live
-measurement does and writes the snapshots with the files layer's writer.
+through chromedriver, while the real program (spectro_com2 in its window on a
+private X server, played with xdotool) measures the real simulator's events
+and writes its live snapshot.
 
 - The plot follows the data: the bars the page has drawn, read back against
   its own drawn count axis, are the counts of the snapshot it says it shows,
@@ -15,9 +15,11 @@ measurement does and writes the snapshots with the files layer's writer.
   a foreign host name (a DNS rebinding) answers nothing but 403; behind a
   token, the page works with the token given as the browser's password.
 - The page loads nothing from anywhere else.
+- Every event the simulator sent is counted, and the program's last snapshot
+  (its end flag set) is what it saves with F5; the page shows it.
 
   browser_test.py --tool build/spectro_tool --sim build/instrument_sim
-                  --follower build/tests/serve/snapshot_follower [--screenshot FILE.png]
+                  --program build/spectro_com2 [--screenshot FILE.png]
 """
 
 import argparse
@@ -26,6 +28,7 @@ import json
 import math
 import os
 import re
+import signal
 import sys
 import threading
 import time
@@ -44,6 +47,9 @@ KEV_PER_CHANNEL = 32
 # within that and one more second.
 SNAPSHOT_INTERVAL = 1.0
 LATENCY = SNAPSHOT_INTERVAL + 1.0
+# The simulator's events: more than the tests before the last one take at
+# the line rate (at most 120 a second), which then waits for the last of them.
+EVENTS = 3600
 
 OPTIONS = None
 
@@ -121,17 +127,17 @@ class Plot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = kit.scratch("browser")
-        cls.snapshot = os.path.join(cls.folder, "spectro-COM2.live")
-        cls.history = os.path.join(cls.folder, "history")
         cls.histogram = os.path.join(cls.folder, "sent.txt")
-        cls.sim = kit.start([OPTIONS.sim, "--rate", "120", "--seed", "26", "--histogram",
-                             cls.histogram], stdout=kit.subprocess.PIPE,
-                            stderr=kit.subprocess.DEVNULL)
-        device = cls.sim.stdout.readline().decode().strip()
-        cls.follower = kit.start([OPTIONS.follower, "--device", device, "--out", cls.snapshot,
-                                  "--history", cls.history], stdout=kit.subprocess.PIPE)
-        if not kit.wait_for(lambda: os.path.exists(cls.snapshot), 10):
-            raise RuntimeError("the follower wrote no snapshot")
+        cls.station = kit.Station(OPTIONS.program,
+                                  [OPTIONS.sim, "--hold", "--rate", "120", "--seed", "26",
+                                   "--events", str(EVENTS), "--histogram", cls.histogram],
+                                  cls.folder)
+        cls.snapshot = cls.station.snapshot_path
+        if not cls.station.start_counting():
+            cls.station.stop()
+            raise RuntimeError("the program did not start counting")
+        cls.station.sim.send_signal(signal.SIGUSR1)  # the events from now on
+        cls.recorder = kit.SnapshotRecorder(cls.station)
         cls.server_arguments = ["--station", "LAB=" + cls.snapshot, "--calibration",
                                 "0,%d" % KEV_PER_CHANNEL]
         cls.server = kit.Server([OPTIONS.tool], cls.server_arguments + ["--listen", "127.0.0.1:0"])
@@ -144,8 +150,8 @@ class Plot(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.quit()
         cls.server.stop_cleanly()
-        kit.stop(cls.sim)
-        kit.stop(cls.follower)
+        cls.recorder.stop()
+        cls.station.stop()
 
     def drawn(self):
         return self.driver.execute_script(DRAWN)
@@ -162,7 +168,8 @@ class Plot(unittest.TestCase):
 
     def check_bars(self, drawn, logarithmic):
         """The bars against the page's own count axis and the snapshot shown."""
-        snapshot = read_snapshot(os.path.join(self.history, "%d.live" % sequence_of(drawn)))
+        snapshot = self.recorder.get(sequence_of(drawn))
+        self.assertTrue(snapshot, "the program wrote no snapshot %s" % sequence_of(drawn))
         counts = snapshot["words"][1:]
         ticks = sorted((float(label), y) for label, y in drawn["countTicks"])
         bottom_value, baseline = ticks[0]
@@ -325,17 +332,27 @@ class Plot(unittest.TestCase):
             self.driver.get(self.origin + "/")
             locked.stop_cleanly()
 
-    def test_8_every_event_the_simulator_sent_is_counted(self):
-        kit.stop(self.sim)  # writes what it sent
+    def test_8_the_last_snapshot_is_what_the_program_saves(self):
+        station = self.station
+        self.assertTrue(station.wait_for_sim_line("events sent: %d" % EVENTS, EVENTS / 100 + 30))
         with open(self.histogram) as sent:
             numbers = [int(n) for n in sent.read().split()]
         counts = [min(n, 65535) for n in numbers[1::2]]  # "channel count" lines, 1 to 256
-        # The last bytes reach the follower, and its next snapshot has them.
-        kit.wait_for(lambda: read_snapshot(self.snapshot)["words"][1:] == counts, 10)
-        kit.stop(self.follower)
+        # Every event is counted, and the program's next snapshot has the last ones.
+        self.assertTrue(station.wait_for_snapshot(lambda s: s["words"][1:] == counts, 10))
+        station.keys("F3")
+        stopped = station.wait_for_snapshot(lambda s: not s["acquiring"])
+        self.assertTrue(stopped, "no snapshot of the stopped measurement")
+        saved = station.save("FINAL")
+        self.assertTrue(saved, "F5 saved nothing")
+        self.assertEqual(saved[1:], counts)
+        self.assertEqual(station.end(), 0)
+        self.assertEqual(station.error_text(), "")
         final = read_snapshot(self.snapshot)
         self.assertTrue(final["ended"])
-        self.assertEqual(final["words"][1:], counts)
+        self.assertFalse(final["acquiring"])
+        self.assertEqual(final["words"], saved)
+        self.assertEqual(final["words"], stopped["words"])
         drawn = self.wait_for_snapshot(final["sequence"] - 1)
         self.assertEqual(drawn["state"], "Program ended")
         self.check_bars(drawn, logarithmic=False)
@@ -344,13 +361,9 @@ class Plot(unittest.TestCase):
 def screenshot(path):
     """The page as a newcomer sees it, for the README: a run of a minute."""
     folder = kit.scratch("picture")
-    snapshot = os.path.join(folder, "spectro-COM2.live")
-    sim = kit.start([OPTIONS.sim, "--rate", "400", "--seed", "7"], stdout=kit.subprocess.PIPE,
-                    stderr=kit.subprocess.DEVNULL)
-    device = sim.stdout.readline().decode().strip()
-    follower = kit.start([OPTIONS.follower, "--device", device, "--out", snapshot])
-    kit.wait_for(lambda: os.path.exists(snapshot), 10)
-    server = kit.Server([OPTIONS.tool], ["--station", "COM2=" + snapshot, "--listen",
+    station = kit.Station(OPTIONS.program, [OPTIONS.sim, "--rate", "400", "--seed", "7"], folder)
+    station.start_counting()
+    server = kit.Server([OPTIONS.tool], ["--station", "COM2=" + station.snapshot_path, "--listen",
                                          "127.0.0.1:0", "--calibration", "0,32"])
     driver = browser(kit.scratch("chromium"), ["--window-size=1000,930"])
     try:
@@ -363,8 +376,7 @@ def screenshot(path):
     finally:
         driver.quit()
         server.stop()
-        kit.stop(sim)
-        kit.stop(follower)
+        station.stop()
 
 
 def main():
@@ -372,7 +384,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--follower", required=True)
+    parser.add_argument("--program", required=True)
     parser.add_argument("--screenshot")
     OPTIONS, rest = parser.parse_known_args()
     if OPTIONS.screenshot:

@@ -2,16 +2,18 @@
 
 The live snapshot's layout written out once more here, from its documentation
 (src/files/live_snapshot.h), independently of the C++ code; free loopback
-ports; HTTP requests straight on a socket (no proxy, any header); and the
-processes a test starts (servers, the simulator, Chromium, Prometheus), each
-stopped by the test that started it, and at the latest when the test program
-ends or is told to end.
+ports; HTTP requests straight on a socket (no proxy, any header); the real
+program in its window on a private X server against the simulator, played
+with xdotool; and the processes a test starts (servers, the simulator, the
+program, Xvfb, Chromium, Prometheus), each stopped by the test that started
+it, and at the latest when the test program ends or is told to end.
 """
 
 import atexit
 import http.client
 import os
 import re
+import select
 import signal
 import socket
 import struct
@@ -193,6 +195,170 @@ def run(args, seconds=60, **options):
     done = subprocess.run(args, capture_output=True, timeout=seconds, **options)
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(
         errors="replace")
+
+
+# ---- the real program ----
+
+class Station:
+    """The real spectro_com2 (or another build of the program) in its window on
+    a private X server, against the instrument simulator on a pseudo-terminal,
+    in `folder`, which is its current folder and holds its runtime folder
+    (XDG_RUNTIME_DIR, where its live snapshot goes), its state folder and its
+    configuration. The simulator's standard output is collected line by line.
+    """
+
+    def __init__(self, program, sim_command, folder, seconds=30):
+        self.folder = folder
+        self.name = os.path.basename(program)
+        self.runtime = os.path.join(folder, "runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.xvfb, self.display = self._start_x(seconds)
+        self.sim = start(sim_command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.device = self.sim.stdout.readline().decode().strip()
+        self.sim_lines = []
+        threading.Thread(target=self._collect_sim, daemon=True).start()
+        env = dict(os.environ, DISPLAY=self.display, SPECTRO_DEVICE=self.device,
+                   XDG_RUNTIME_DIR=self.runtime, XDG_STATE_HOME=os.path.join(folder, "state"),
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        self.errors = open(os.path.join(folder, "program-stderr.txt"), "wb")
+        self.program = start([program], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                             stderr=self.errors)
+        self.window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name",
+                                                    "^%s$" % self.name).split("\n")[0], seconds)
+        if not self.window:
+            self.stop()
+            raise RuntimeError("the program's window did not appear")
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    @staticmethod
+    def _start_x(seconds):
+        reader, writer = os.pipe()
+        xvfb = start(["/usr/bin/Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", "-noreset"], pass_fds=(writer,),
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        number = b""
+        deadline = time.monotonic() + seconds
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(reader, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(reader)
+        if not number.strip():
+            stop(xvfb)
+            raise RuntimeError("Xvfb did not start")
+        return xvfb, ":" + number.decode().strip()
+
+    def _collect_sim(self):
+        for line in self.sim.stdout:
+            self.sim_lines.append(line.decode(errors="replace").rstrip("\n"))
+
+    def xdotool(self, *args):
+        done = subprocess.run(["/usr/bin/xdotool"] + list(args), capture_output=True, timeout=30,
+                              env=dict(os.environ, DISPLAY=self.display))
+        return done.stdout.decode(errors="replace").strip()
+
+    def keys(self, *names):
+        """xdotool key names, one after the other ("F3", "Return", "Escape")."""
+        self.xdotool("key", "--delay", "50", *names)
+
+    def type(self, text):
+        """Characters, a few a second, as an operator types them."""
+        self.xdotool("type", "--delay", "150", text)
+
+    @property
+    def snapshot_path(self):
+        port = "1" if self.name.startswith("spectro_com1") else "2"
+        return os.path.join(self.runtime, "spectro", "spectro-COM%s.live" % port)
+
+    def snapshot(self):
+        """The program's live snapshot as it is now, decoded; None while there is none."""
+        try:
+            with open(self.snapshot_path, "rb") as source:
+                return decode_snapshot(source.read())
+        except FileNotFoundError:
+            return None
+
+    def wait_for_snapshot(self, condition, seconds=15):
+        """The first snapshot that passes `condition`, or None after `seconds`."""
+        def found():
+            snapshot = self.snapshot()
+            return snapshot if snapshot and condition(snapshot) else None
+        return wait_for(found, seconds, step=0.02)
+
+    def start_counting(self):
+        """F3 without a target (0 and Enter); the snapshot once it says the
+        program counts, or None."""
+        self.keys("F3")
+        self.type("0")
+        self.keys("Return")
+        return self.wait_for_snapshot(lambda s: s["acquiring"] and not s["readout"])
+
+    def wait_for_sim_line(self, line, seconds):
+        return wait_for(lambda: line in self.sim_lines, seconds, step=0.05)
+
+    def save(self, name):
+        """F5 with `name` and Enter: the 257 words of the file it saves, or None."""
+        path = os.path.join(self.folder, name + ".SPC")
+        self.keys("F5")
+        self.type(name)
+        self.keys("Return")
+        if not wait_for(lambda: os.path.exists(path) and os.path.getsize(path) == 514, 30):
+            return None
+        with open(path, "rb") as source:
+            return list(struct.unpack("<257H", source.read()))
+
+    def end(self, seconds=30):
+        """Esc; the program's exit code, or None when it did not end."""
+        self.keys("Escape")
+        try:
+            return self.program.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def error_text(self):
+        """What the program has written on its standard error."""
+        with open(os.path.join(self.folder, "program-stderr.txt"), "rb") as source:
+            return source.read().decode(errors="replace")
+
+    def stop(self):
+        for process in (getattr(self, "program", None), self.sim, self.xvfb):
+            if process is not None:
+                stop(process)
+        if getattr(self, "errors", None):
+            self.errors.close()
+
+
+class SnapshotRecorder:
+    """Every snapshot the program writes, kept by its sequence number: the
+    file is read every 10 ms, and the program writes at most once a second
+    (but at its end), so none is missed."""
+
+    def __init__(self, station):
+        self.station = station
+        self.seen = {}
+        self._stopping = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stopping.is_set():
+            snapshot = self.station.snapshot()
+            if snapshot:
+                self.seen.setdefault(snapshot["sequence"], snapshot)
+            time.sleep(0.01)
+
+    def get(self, sequence, seconds=5):
+        """The snapshot of that number, once it has been seen."""
+        return wait_for(lambda: self.seen.get(sequence), seconds, step=0.01)
+
+    def stop(self):
+        self._stopping.set()
+        self._thread.join()
 
 
 # ---- HTTP ----

@@ -57,6 +57,15 @@ std::optional<SpectrumWords> ReadSpcFile(const fs::path& path) {
   return words;
 }
 
+std::optional<LiveSnapshot> ReadLiveSnapshotFile(const fs::path& path) {
+  const std::string bytes = ReadBytes(path);
+  LiveSnapshot snapshot;
+  std::string problem;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!DecodeLiveSnapshot({data, bytes.size()}, snapshot, problem)) return std::nullopt;
+  return snapshot;
+}
+
 std::string DatFileText(const SpectrumWords& words) {
   std::string text;
   for (const std::uint16_t word : words)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/live_snapshot.h"
 #include "files/spectrum_format.h"
 
 namespace spectro::test {
@@ -25,6 +26,10 @@ std::string SpcFileBytes(const SpectrumWords& words);
 // The words of a ".SPC" file of exactly 514 bytes (a recovery file, say);
 // nothing for any other file, or none.
 std::optional<SpectrumWords> ReadSpcFile(const std::filesystem::path& path);
+// The live snapshot in the file (a program's), decoded; nothing when there
+// is none or it is not a snapshot.
+std::optional<LiveSnapshot> ReadLiveSnapshotFile(const std::filesystem::path& path);
+
 // The 257 lines of a ".dat" file: each word in decimal and CR LF.
 std::string DatFileText(const SpectrumWords& words);
 

@@ -21,4 +21,8 @@ int RunLoadedProgram();
 // Beeps recorded since the start of the run: tones of 800 Hz lasting 100 ms.
 int CountBeeps();
 
+// F3 at `atMs`, then 0 and Enter: a measurement without a target, counting
+// from the whole second after `atMs` + 500.
+void ScheduleUntimedMeasurement(headless::Millis atMs);
+
 }  // namespace spectro::test

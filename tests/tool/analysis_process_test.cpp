@@ -74,14 +74,7 @@ struct BadAnalysis {
 class BadAnalysisRun : public AnalysisProcess, public ::testing::WithParamInterface<BadAnalysis> {};
 
 TEST_P(BadAnalysisRun, FailsWithItsCodeAndMessageAndWritesNothing) {
-  const std::vector<std::string> before = Snapshot(scratch_.path());
-  const ToolRun run = Tool(GetParam().args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  EXPECT_NE(run.err.find("spectro_tool: " + GetParam().message), std::string::npos) << run.err;
-  EXPECT_EQ(Snapshot(scratch_.path()), before);
-  if (GetParam().exitCode == 2) {
-    EXPECT_TRUE(run.out.empty()) << run.out;
-  }
+  ExpectRefused(GetParam().args, scratch_.path(), GetParam().exitCode, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

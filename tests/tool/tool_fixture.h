@@ -39,4 +39,11 @@ struct ToolRun {
 // Runs the built spectro_tool with `args` in `directory` and waits for its end.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& directory);
 
+// Runs `args` in `directory` as a command the tool must refuse: it ends with
+// `exitCode`, says "spectro_tool: " and `message` on stderr, and leaves every
+// file below `directory` as it was; after a usage error (2) stdout is empty
+// and stderr points at --help.
+void ExpectRefused(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                   int exitCode, const std::string& message);
+
 }  // namespace spectro::tool::test

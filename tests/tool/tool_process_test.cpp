@@ -82,15 +82,7 @@ struct BadRun {
 class BadInput : public ToolProcess, public ::testing::WithParamInterface<BadRun> {};
 
 TEST_P(BadInput, FailsWithItsCodeAndMessageAndWritesNothing) {
-  const std::vector<std::string> before = Snapshot(scratch_.path());
-  const ToolRun run = Run(GetParam().args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  EXPECT_NE(run.err.find("spectro_tool: " + GetParam().message), std::string::npos) << run.err;
-  EXPECT_EQ(Snapshot(scratch_.path()), before);
-  if (GetParam().exitCode == 2) {
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_NE(run.err.find("spectro_tool --help"), std::string::npos) << run.err;
-  }
+  ExpectRefused(GetParam().args, scratch_.path(), GetParam().exitCode, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

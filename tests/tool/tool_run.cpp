@@ -29,4 +29,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const fs::path& directory)
   return run;
 }
 
+void ExpectRefused(const std::vector<std::string>& args, const fs::path& directory, int exitCode,
+                   const std::string& message) {
+  const std::vector<std::string> before = Snapshot(directory);
+  const ToolRun run = RunTool(args, directory);
+  EXPECT_EQ(run.exitCode, exitCode) << run.err;
+  EXPECT_NE(run.err.find("spectro_tool: " + message), std::string::npos) << run.err;
+  EXPECT_EQ(Snapshot(directory), before);
+  if (exitCode == 2) {
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("spectro_tool --help"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace spectro::tool::test

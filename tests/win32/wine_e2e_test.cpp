@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "e2e/link_command_checks.h"
 #include "e2e/live_session.h"
 #include "e2e/program_window.h"
+#include "files/live_snapshot.h"
 #include "files/spectrum_format.h"
 #include "program/program.h"
 #include "screen/layout.h"
@@ -45,10 +47,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // spectro_com2.exe through the Wine runner, on the session's X server, with
-// COM2 mapped to the simulator's line.
-Launcher WineLaunch() {
-  return [](const XServer& x, const std::string& line) {
-    Launch launch{WineRunner(line, x.display()), {}};
+// COM2 mapped to the simulator's line (and its %LOCALAPPDATA%\spectro the
+// folder `appData` when it is not empty).
+Launcher WineLaunch(const std::string& appData = "") {
+  return [appData](const XServer& x, const std::string& line) {
+    Launch launch{WineRunner(line, x.display(), appData), {}};
     launch.argv.push_back(WindowsProgram("spectro_com2.exe"));
     return launch;
   };
@@ -259,6 +262,72 @@ TEST_F(WineE2eTest, MeasurementIsCountedExactlyAndSavedAsOnLinux) {
   ASSERT_TRUE(sent.has_value());
   for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
     EXPECT_EQ(words[c], (*sent)[c]) << "channel " << c;
+}
+
+// spectro_com2.exe keeps its live snapshot in %LOCALAPPDATA%\spectro (here
+// a folder of the test's, through the runner): it is there once the program
+// has started, follows a measurement with a new snapshot about once a second,
+// and the last one, with the end flag, holds every event the simulator sent.
+TEST_F(WineE2eTest, TheLiveSnapshotAppearsAndFollowsTheRun) {
+  constexpr int kEvents = 400;
+  ScratchDirectory appData("wine-app-data");
+  ScratchDirectory files;
+  LiveSession session({"--hold", "--rate", "100", "--events", std::to_string(kEvents), "--seed",
+                       "13", "--histogram", files.File("sent")},
+                      WineLaunch(appData.path().string()), WINDOWS_WINDOW_NAME);
+  const fs::path file = appData.path() / "spectro-COM2.live";
+  std::optional<LiveSnapshot> snapshot;
+  ASSERT_TRUE(
+      WaitFor([&] { return (snapshot = ReadLiveSnapshotFile(file)).has_value(); }, E2E_PATIENCE))
+      << "no snapshot after the start";
+  EXPECT_FALSE(snapshot->acquiring);
+  EXPECT_EQ(snapshot->port, 2);
+  EXPECT_EQ(SnapshotDevice(*snapshot), "\\\\.\\COM2");
+
+  session.Keys({"F3"});
+  session.Type("0");
+  session.Keys({"Return"});
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        snapshot = ReadLiveSnapshotFile(file);
+        return snapshot && snapshot->acquiring && snapshot->words[EXPOSURE_WORD] > 0;
+      },
+      E2E_PATIENCE))
+      << "no snapshot of the measurement";
+  session.sim().Signal(SIGUSR1);
+  std::vector<LiveSnapshot> seen = {*snapshot};
+  const auto total = [](const LiveSnapshot& s) {
+    return std::accumulate(s.words.begin() + 1, s.words.end(), 0);
+  };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        snapshot = ReadLiveSnapshotFile(file);
+        if (snapshot && snapshot->sequence != seen.back().sequence) seen.push_back(*snapshot);
+        return total(seen.back()) == kEvents;
+      },
+      E2E_PATIENCE))
+      << "the snapshot did not follow the counts to the last event";
+  EXPECT_GE(seen.size(), 3u);
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GT(seen[i].sequence, seen[i - 1].sequence);
+    EXPECT_GE(seen[i].takenMs - seen[i - 1].takenMs,
+              static_cast<std::int64_t>(LIVE_SNAPSHOT_INTERVAL_MS));
+    EXPECT_GE(total(seen[i]), total(seen[i - 1]));
+    EXPECT_TRUE(seen[i].acquiring);
+  }
+
+  session.Keys({"F3"});
+  ASSERT_TRUE(session.WaitForText(messageLine, "Measurement terminated"));
+  EXPECT_EQ(session.End(), EXIT_AFTER_SHUTDOWN);
+  const auto last = ReadLiveSnapshotFile(file);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(last->programEnded);
+  EXPECT_FALSE(last->acquiring);
+  session.sim().Stop();  // writes the histogram
+  const auto sent = ReadHistogram(files.File("sent"));
+  ASSERT_TRUE(sent.has_value());
+  for (std::size_t c = 1; c < SPECTRUM_WORDS; ++c)
+    EXPECT_EQ(last->words[c], (*sent)[c]) << "channel " << c;
 }
 
 TEST_F(WineE2eTest, F9SendsTheSensitivity) {

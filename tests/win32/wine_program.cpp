@@ -15,10 +15,12 @@ std::string WindowsProgram(const std::string& name) {
   return std::string(SPECTRO_WINDOWS_PROGRAM_DIR) + "/" + name;
 }
 
-std::vector<std::string> WineRunner(const std::string& com2, const std::string& display) {
+std::vector<std::string> WineRunner(const std::string& com2, const std::string& display,
+                                    const std::string& appData) {
   std::vector<std::string> argv = {SPECTRO_WINE_RUNNER, "--prefix", SPECTRO_WINE_PREFIX};
   if (!com2.empty()) argv.insert(argv.end(), {"--com", "2=" + com2});
   if (!display.empty()) argv.insert(argv.end(), {"--display", display});
+  if (!appData.empty()) argv.insert(argv.end(), {"--app-data", appData});
   argv.push_back("--");
   return argv;
 }

@@ -27,8 +27,10 @@ std::string WindowsProgram(const std::string& name);
 
 // The runner's command line before the program: the build's Wine prefix,
 // COM2 mapped to `com2` when it is not empty, the X server `display` when it
-// is not empty (else the runner starts a private one).
-std::vector<std::string> WineRunner(const std::string& com2, const std::string& display);
+// is not empty (else the runner starts a private one), and the program's
+// %LOCALAPPDATA%\spectro the folder `appData` when it is not empty.
+std::vector<std::string> WineRunner(const std::string& com2, const std::string& display,
+                                    const std::string& appData = "");
 
 // One program under the runner, its standard output collected line by line
 // (msvcrt's CR LF read as LF); stopped at the end.

@@ -241,6 +241,12 @@ void Pause(int milliseconds) {
 
 std::uint64_t MonotonicMilliseconds() { return state.now; }
 
+std::int64_t WallClockMilliseconds() {
+  constexpr std::int64_t kMillisPerSecond = 1000;
+  return headless::WALL_CLOCK_AT_START_MS + state.secondsAtStart * kMillisPerSecond +
+         static_cast<std::int64_t>(state.now);
+}
+
 int ClockSeconds() {
   headless::AdvanceTo(state.now + state.pollStep);
   return static_cast<int>((static_cast<headless::Millis>(state.secondsAtStart) + state.now / 1000) %

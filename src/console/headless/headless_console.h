@@ -3,12 +3,21 @@
 // window. Drawing goes into the shared framebuffer as always.
 //
 // Time is virtual, in milliseconds from the start of the run: Pause advances it
+<<<<<<< HEAD
 // by its length, KeyWaiting and ClockSeconds by one poll step, WaitForNews by
 // poll steps until a key is due, news came (WakeMainFlow: a scripted byte
 // delivered) or its deadline, and ReadKeyCode jumps to the next scripted key. The run stops by
 // throwing `Stopped` out of the console call when the program waits for a key and the script holds
 // no more, when it has polled for keys for the idle limit since the script ran out, or when virtual
 // time passes the time limit; the test then inspects the state.
+=======
+// by its length, KeyWaiting and ClockSeconds by one poll step, and ReadKeyCode
+// jumps to the next scripted key; MonotonicMilliseconds and
+// WallClockMilliseconds read it without advancing it. The run stops by throwing `Stopped` out of
+// the console call when the program waits for a key and the script holds no more, when it has
+// polled for keys for the idle limit since the script ran out, or when virtual time passes the time
+// limit; the test then inspects the state.
+>>>>>>> main
 //
 // Thread: the main thread only. Lifecycle: ResetConsole before each run.
 #pragma once
@@ -55,6 +64,10 @@ void SetTimeLimitMs(Millis limitMs);  // 0: none
 void SetIdleLimitMs(Millis limitMs);  // default one virtual minute
 // The seconds field that ClockSeconds shows at virtual time 0.
 void SetClockSecondsAtStart(int seconds);
+// WallClockMilliseconds at virtual time 0 with the seconds field at 0: a whole
+// minute (2023-11-14 22:13:00 UTC); the wall clock runs with virtual time and
+// with the seconds field SetClockSecondsAtStart gives.
+inline constexpr std::int64_t WALL_CLOCK_AT_START_MS = 1'699'999'980'000;
 
 // A request to end the program (as a quit signal or the window closed would
 // make it) that comes at `atMs`: it is answered through the program's

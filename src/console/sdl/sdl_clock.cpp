@@ -1,4 +1,5 @@
-// The clocks of the SDL binding: the local time of day and a monotonic clock.
+// The clocks of the SDL binding: the local time of day, a monotonic clock and
+// the time of day in UTC.
 // Both work whether or not the screen is open.
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,11 @@ std::uint64_t MonotonicMilliseconds() {
   const auto sinceOrigin = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(sinceOrigin).count());
+}
+
+std::int64_t WallClockMilliseconds() {
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
 }
 
 }  // namespace spectro

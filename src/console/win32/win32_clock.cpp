@@ -1,4 +1,5 @@
-// The clocks of the Win32 binding: the local time of day and a monotonic clock.
+// The clocks of the Win32 binding: the local time of day, a monotonic clock and
+// the time of day in UTC.
 // Both work whether or not the screen is open; any thread.
 #include <windows.h>
 
@@ -35,6 +36,17 @@ std::uint64_t MonotonicMilliseconds() {
   // In two parts, so that the product never overflows.
   return ticks / perSecond * kMillisecondsPerSecond +
          ticks % perSecond * kMillisecondsPerSecond / perSecond;
+}
+
+// FILETIME counts 100 ns ticks since 1601-01-01 UTC.
+std::int64_t WallClockMilliseconds() {
+  constexpr std::int64_t kTicksPerMillisecond = 10000;
+  constexpr std::int64_t kMillisecondsFrom1601To1970 = 11644473600000;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return ticks / kTicksPerMillisecond - kMillisecondsFrom1601To1970;
 }
 
 }  // namespace spectro
