@@ -15,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "files/spectrum_format.h"
@@ -43,6 +45,18 @@ constexpr const char* kFileName = "last-COM2.SPC";
 constexpr const char* kDevice = "/dev/ttyS1";
 constexpr const char* kFileName = "last-ttyS1.SPC";
 #endif
+
+// The recovery file's lines of what a run wrote on stderr. On Windows the live
+// snapshot shares the recovery file's folder, and an obstacle there costs it
+// its own line too.
+std::string RecoveryLines(const std::string& err) {
+  std::istringstream in(err);
+  std::string lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("cannot keep the live snapshot: ", 0) != 0) lines += line + "\n";
+  }
+  return lines;
+}
 
 class RecoveryTest : public ::testing::Test {
  protected:
@@ -173,7 +187,7 @@ TEST_F(RecoveryTest, FailureIsReportedOnceAndDisturbsNothing) {
   headless::SetPollStepMs(10);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunLoadedProgram(), STOPPED_BY_SCRIPT);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = RecoveryLines(::testing::internal::GetCapturedStderr());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("recovery file"), std::string::npos);
   EXPECT_EQ(messageLine.caption, ShortString("Measurement terminated"));
@@ -287,7 +301,7 @@ TEST_P(RecoveryObstacleTest, TheErrorSaysWhatIsWrong) {
   ::testing::internal::CaptureStderr();
   errno = EINTR;  // as a wait of the window binding leaves it
   EXPECT_EQ(RunLoadedProgram(), 0);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = RecoveryLines(::testing::internal::GetCapturedStderr());
   EXPECT_EQ(err, "cannot keep the recovery file: " + GetParam().line(directory, file) + "\n");
 }
 
