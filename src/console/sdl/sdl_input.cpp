@@ -32,12 +32,12 @@ using sdl::Clock;
 constexpr auto kDisplayLookInterval = std::chrono::milliseconds(1);
 Clock::time_point lastDisplayLook{};
 
-// News of WakeMainFlow for WaitForNews: pending since its last return; the
-// main thread waits for it (so that another thread sets it the wake-up); the
-// wake-up is set.
+// News of WakeMainFlow since the last WaitForNews returned. The news that
+// finds none pending sets the wake-up, for the frame after the last present:
+// a wait under way then ends for it, and a wait that begins with news pending
+// sees the flag and waits only until that frame. WaitForNews calls the
+// wake-up off as it takes the news.
 std::atomic<bool> newsPending{false};
-std::atomic<bool> awaitingNews{false};
-std::atomic<bool> newsWakeSet{false};
 // Where the display wait has no fast path, news comes as an SDL event of this
 // type; at most one queued.
 std::atomic<Uint32> wakeEventType{0};
@@ -275,8 +275,6 @@ void WaitForNews(std::uint64_t deadlineMs) {
     }
     return;
   }
-  // From here on news sets the wake-up; news that came before is seen below.
-  awaitingNews = true;
   for (;;) {
     HandlePendingEvents();
     if (!KeyQueueEmpty(keyQueue)) break;
@@ -289,18 +287,18 @@ void WaitForNews(std::uint64_t deadlineMs) {
     if (news) wakeUp = std::min(wakeUp, NewsDue());
     WaitForDisplay(wakeUp - now);
   }
-  awaitingNews = false;
-  if (newsWakeSet.exchange(false)) sdl::CancelDisplayWake();
-  // What came so far is the caller's to look at now.
+  // What came so far is the caller's to look at now. News after this sets
+  // the wake-up anew, whatever the order of the two.
+  sdl::CancelDisplayWake();
   newsPending = false;
   sdl::AnswerQuitRequest();
 }
 
 void WakeMainFlow() noexcept {
-  newsPending = true;
-  // A main flow that does not wait for news looks at it when it does; one
-  // that waits has its wake-up set once, for the frame after the last present.
-  if (!awaitingNews || newsWakeSet.exchange(true)) return;
+  // Only the first news since the main flow last took it sets the wake-up;
+  // a wake-up called off after it was set leaves the flag for WaitForNews to
+  // see before it waits.
+  if (newsPending.exchange(true)) return;
   if (sdl::WakeDisplayWaitAt(NewsDue())) return;
   // An SDL event, where the display wait has no fast path, costs a trip
   // through the display server.
@@ -346,7 +344,6 @@ void StartInput() {
   }
   wakeQueued = false;
   newsPending = false;
-  newsWakeSet = false;
   sdl::StartDisplayWait(sdl::Window());
   keyQueue = {};
   codeModifierHeld = false;
