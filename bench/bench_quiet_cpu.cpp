@@ -20,6 +20,10 @@
 //                                          floor reference under Wine, each
 //                                          with its own wineserver (needs
 //                                          make build-windows)
+//   build/bench/bench_quiet_cpu no-snapshot
+//                                          the Linux program without its live
+//                                          snapshot (no XDG_RUNTIME_DIR), to
+//                                          see what writing it costs
 #include <dirent.h>
 #include <unistd.h>
 
@@ -63,6 +67,7 @@ constexpr auto kBeepSpacing = 1500ms;
 
 struct Platform {
   bool windows = false;
+  bool snapshot = true;               // the program keeps its live snapshot
   clockid_t clock = CLOCK_MONOTONIC;  // the traces' clock
 };
 
@@ -225,10 +230,10 @@ int Run(const Platform& platform) {
       return launch;
     });
   } else {
-    window = std::make_unique<ProgramWindow>(
-        std::vector<std::string>{"SPECTRO_DEVICE=" + feeder.Device(0), "SDL_AUDIODRIVER=dummy",
-                                 TraceSetting(platform, programTrace)},
-        SPECTRO_PROGRAM_DIR "/spectro_com2");
+    std::vector<std::string> env = {"SPECTRO_DEVICE=" + feeder.Device(0), "SDL_AUDIODRIVER=dummy",
+                                    TraceSetting(platform, programTrace)};
+    if (!platform.snapshot) env.emplace_back("XDG_RUNTIME_DIR=");  // no place for it
+    window = std::make_unique<ProgramWindow>(env, SPECTRO_PROGRAM_DIR "/spectro_com2");
   }
   SpawnOptions floorOptions;
   floorOptions.setEnv = {window->x().DisplayEnv(), TraceSetting(platform, floorTrace),
@@ -355,6 +360,7 @@ int main(int argc, char** argv) {
     platform.windows = true;
     platform.clock = CLOCK_MONOTONIC_RAW;  // Wine's performance counter
   }
+  if (argc > 1 && std::string(argv[1]) == "no-snapshot") platform.snapshot = false;
   LoadProgram();  // the panels' places, for reading the screen
   RunLoadedProgram();
   std::printf("%ld cores, load average %s\n", sysconf(_SC_NPROCESSORS_ONLN), [] {
