@@ -82,6 +82,9 @@ void RunPasses() {
     if (KeyWaiting()) return;
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
+    // What changed is presented (when its frame is due) before the files are
+    // written: a write never delays the screen.
+    if (KeyWaiting()) return;
     KeepRecoveryFile();
     KeepLiveSnapshot();
     if (KeyWaiting()) return;
