@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ratio>
 #include <span>
 
 #include "console/console.h"
@@ -32,8 +33,6 @@ constexpr auto kEndlessWait = std::chrono::hours(24);
 // CreateWaitableTimerExW: a timer that keeps to the time asked (Windows 10
 // 1803 on), not to the system's tick of up to 15.6 ms.
 constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-// SetWaitableTimer: a negative due time is relative, in 100 ns units.
-constexpr std::int64_t kNanosecondsPerTimerTick = 100;
 
 constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 constexpr LPARAM kPreviousStateBit = LPARAM{1} << 30;  // set: a held key's repeat
@@ -235,10 +234,10 @@ Clock::time_point NewsDue() { return win32::LastFrameStart() + FRAME_INTERVAL; }
 void ArmNewsTimer(Clock::time_point when) noexcept {
   const HANDLE timer = newsTimer.load();
   if (timer == nullptr) return;
-  const auto ticks = std::chrono::ceil<std::chrono::nanoseconds>(when - Clock::now()).count() /
-                     kNanosecondsPerTimerTick;
+  using TimerTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
+  const auto ticks = std::chrono::ceil<TimerTicks>(when - Clock::now()).count();
   LARGE_INTEGER due{};
-  due.QuadPart = -std::max<std::int64_t>(ticks, 1);
+  due.QuadPart = -std::max<std::int64_t>(ticks, 1);  // negative: relative to now
   SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
 }
 
