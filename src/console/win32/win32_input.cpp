@@ -25,8 +25,8 @@ namespace {
 using win32::Clock;
 
 // The queue is looked at no more often than this by KeyWaiting, which the
-// acquisition monitor calls several times a pass; a key is then seen within a
-// millisecond.
+// acquisition monitor calls several times a pass, unless a wait saw messages
+// come; a key is then seen within a millisecond.
 constexpr auto kQueueLookInterval = std::chrono::milliseconds(1);
 // A wait this long or longer waits without a timeout: every way out is watched.
 constexpr auto kEndlessWait = std::chrono::hours(24);
@@ -140,13 +140,13 @@ bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
   return wParam == VK_F10 || wParam == VK_MENU;
 }
 
-// Takes the window's messages that are waiting, at most once a millisecond
-// unless `now`; requests to end are answered here, outside the window
-// procedure, on the main thread.
-void PumpMessages(bool now) {
+// Takes the window's messages that are waiting, unless the queue was looked at
+// less than a millisecond ago; requests to end are answered here, outside the
+// window procedure, on the main thread.
+void PumpMessages() {
   win32::AnswerQuitRequest();
   const Clock::time_point at = Clock::now();
-  if (!now && at - lastQueueLook < kQueueLookInterval) return;
+  if (at - lastQueueLook < kQueueLookInterval) return;
   lastQueueLook = at;
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -182,7 +182,14 @@ WaitEnd WaitForSignals(Clock::duration timeout) {
   }
   const DWORD result = MsgWaitForMultipleObjectsEx(count, handles.data(), MillisecondsOf(timeout),
                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  if (result == WAIT_OBJECT_0 + count) return WaitEnd::Messages;
+  if (result == WAIT_OBJECT_0 + count) {
+    lastQueueLook = {};  // messages came: take them at once
+    return WaitEnd::Messages;
+  }
+  // The wait itself looked at the queue: a message that came just as it ended
+  // for something else is taken by the next wait, which ends at once for it,
+  // or by a KeyWaiting a millisecond on.
+  lastQueueLook = Clock::now();
   if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count)
     return ends[result - WAIT_OBJECT_0];
   return WaitEnd::Timeout;
@@ -193,7 +200,7 @@ WaitEnd WaitForSignals(Clock::duration timeout) {
 // else: the wait watches the queue, the quit event and the next present.
 void HandleMessagesUntil(Clock::time_point deadline, bool untilKey) {
   for (;;) {
-    PumpMessages(true);
+    PumpMessages();
     if (untilKey && !KeyQueueEmpty(keyQueue)) return;
     const Clock::time_point now = Clock::now();
     win32::PresentIfDue(now);
@@ -248,7 +255,7 @@ bool KeyWaiting() {
     win32::AnswerQuitRequest();
     return !KeyQueueEmpty(keyQueue);
   }
-  PumpMessages(false);
+  PumpMessages();
   win32::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
@@ -265,9 +272,8 @@ void WaitForNews(std::uint64_t deadlineMs) {
   }
   // From here on news arms the timer; news that came before is seen below.
   awaitingNews = true;
-  bool messages = false;  // the last wait ended for the window's queue
   for (;;) {
-    PumpMessages(messages);
+    PumpMessages();
     if (!KeyQueueEmpty(keyQueue)) break;
     const Clock::time_point now = Clock::now();
     win32::PresentIfDue(now);
@@ -279,7 +285,6 @@ void WaitForNews(std::uint64_t deadlineMs) {
     }
     if (now >= deadline) break;
     const WaitEnd end = WaitForSignals(std::min(deadline, win32::NextPresentDue()) - now);
-    messages = end == WaitEnd::Messages;
     if (end == WaitEnd::NewsTimer) newsWakeSet = false;  // its expiry is taken
   }
   awaitingNews = false;
