@@ -18,8 +18,9 @@
 //   build/bench/bench_quiet_cpu            the Linux program (SDL, dummy audio)
 //   build/bench/bench_quiet_cpu windows    spectro_com2.exe and the Windows
 //                                          floor reference under Wine, each
-//                                          with its own wineserver (needs
-//                                          make build-windows)
+//                                          with its own wineserver, the
+//                                          program's sound to a null ALSA
+//                                          device (needs make build-windows)
 #include <dirent.h>
 #include <unistd.h>
 
@@ -206,6 +207,16 @@ void ReportToneStarts(const Trace& trace, Nanos from) {
       static_cast<double>(starts.back()) / 1e6);
 }
 
+// A sound device for Wine's ALSA driver that plays into nothing, as SDL's
+// dummy driver is for the Linux program: the machine has no sound card, and
+// Wine's wave output opens only where a device is. The system's own
+// configuration first, then the default device made a null one.
+void WriteNullSoundDevice(const std::string& path) {
+  std::ofstream out(path);
+  out << "</usr/share/alsa/alsa.conf>\n"
+         "pcm.!default { type null }\n";
+}
+
 bool WaitForFirstPresent(const std::string& trace) {
   return WaitFor([&] { return !ReadTrace(trace).presents.empty(); }, E2E_PATIENCE);
 }
@@ -218,9 +229,11 @@ int Run(const Platform& platform) {
 
   std::unique_ptr<ProgramWindow> window;
   if (platform.windows) {
+    const std::string soundConfig = dir.File("alsa-null.conf");
+    WriteNullSoundDevice(soundConfig);
     window = std::make_unique<ProgramWindow>(WINDOWS_WINDOW_NAME, [&](const XServer& x) {
       Launch launch{WineRunner(feeder.Device(0), x.display()),
-                    {TraceSetting(platform, programTrace)}};
+                    {TraceSetting(platform, programTrace), "ALSA_CONFIG_PATH=" + soundConfig}};
       launch.argv.push_back(WindowsProgram("spectro_com2.exe"));
       return launch;
     });
