@@ -24,6 +24,8 @@ using win32::Clock;
 
 // A deadline no wait here reaches unless nothing else ends it.
 constexpr std::uint64_t kFarDeadlineMs = 60'000;
+// A deadline many frames on.
+constexpr std::uint64_t kLaterDeadlineMs = 500;
 // How long the other thread lets the main thread get into its wait before
 // the news; news that comes sooner is news before the wait, which ends it
 // alike.
@@ -72,18 +74,22 @@ TEST_F(WaitForNewsTest, NewsFromAnotherThreadEndsItAtTheFrameAfterTheLastPresent
 TEST_F(WaitForNewsTest, NewsIsTakenByTheWaitItEnds) {
   WakeMainFlow();
   WaitForNews(FarDeadline());
-  const std::uint64_t deadline = MonotonicMilliseconds() + 50;
+  const std::uint64_t deadline = MonotonicMilliseconds() + kLaterDeadlineMs;
   WaitForNews(deadline);  // no news since: only the deadline ends it
   EXPECT_GE(MonotonicMilliseconds(), deadline);
 }
 
 TEST_F(WaitForNewsTest, TheDeadlineEndsItAndAPendingChangeIsPresentedMeanwhile) {
+  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_GREEN);
+  PresentDue();
   const Clock::time_point before = win32::LastFrameStart();
-  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_RED);  // due a frame after the last present
-  const std::uint64_t deadline = MonotonicMilliseconds() + 100;
+  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_RED);  // due a frame after that present
+  const std::uint64_t deadline = MonotonicMilliseconds() + kLaterDeadlineMs;
   WaitForNews(deadline);
   EXPECT_GE(MonotonicMilliseconds(), deadline);
+  // Presented when it was due, not only when the deadline ended the wait.
   EXPECT_GT(win32::LastFrameStart(), before);
+  EXPECT_LT(win32::LastFrameStart(), Clock::time_point(std::chrono::milliseconds(deadline)));
   EXPECT_EQ(win32::NextPresentDue(), Clock::time_point::max());  // nothing left to show
 }
 
