@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -186,6 +187,12 @@ void ReportPresents(const char* who, const Trace& trace, Nanos from, Nanos until
       static_cast<unsigned long long>(pixels.back()));
 }
 
+std::string FormatMilliseconds(Nanos span) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f ms", static_cast<double>(span) / 1e6);
+  return text.data();
+}
+
 // For each tone, the time from the key queued last before it.
 void ReportToneStarts(const Trace& trace, Nanos from) {
   std::vector<Nanos> starts;
@@ -199,12 +206,15 @@ void ReportToneStarts(const Trace& trace, Nanos from) {
     std::printf("tone: none started (no sound device)\n");
     return;
   }
+  std::string each;
+  for (const Nanos start : starts)
+    each += (each.empty() ? "" : ", ") + FormatMilliseconds(start);
   std::sort(starts.begin(), starts.end());
   std::printf(
       "tone: %zu started, from the key to its first samples: median %.1f ms, largest "
-      "%.1f ms\n",
+      "%.1f ms (in order: %s)\n",
       starts.size(), static_cast<double>(starts[starts.size() / 2]) / 1e6,
-      static_cast<double>(starts.back()) / 1e6);
+      static_cast<double>(starts.back()) / 1e6, each.c_str());
 }
 
 // A sound device for Wine's ALSA driver that plays into nothing, as SDL's

@@ -104,7 +104,13 @@ void ToneOff() { CloseWave(); }
 
 namespace win32 {
 
-void OpenTone() { CloseWave(); }
+void OpenTone() {
+  CloseWave();
+  // The system's audio layer is loaded and its devices are found here, once,
+  // not at the first tone (under Wine that takes some 30 ms); no device is
+  // opened.
+  waveOutGetNumDevs();
+}
 
 void CloseTone() { CloseWave(); }
 
