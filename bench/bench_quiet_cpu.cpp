@@ -18,8 +18,9 @@
 //   build/bench/bench_quiet_cpu            the Linux program (SDL, dummy audio)
 //   build/bench/bench_quiet_cpu windows    spectro_com2.exe and the Windows
 //                                          floor reference under Wine, each
-//                                          with its own wineserver (needs
-//                                          make build-windows)
+//                                          with its own wineserver, the
+//                                          program's sound to a null ALSA
+//                                          device (needs make build-windows)
 //   build/bench/bench_quiet_cpu no-snapshot
 //                                          the Linux program without its live
 //                                          snapshot (no XDG_RUNTIME_DIR), to
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -190,6 +192,12 @@ void ReportPresents(const char* who, const Trace& trace, Nanos from, Nanos until
       static_cast<unsigned long long>(pixels.back()));
 }
 
+std::string FormatMilliseconds(Nanos span) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f ms", static_cast<double>(span) / 1e6);
+  return text.data();
+}
+
 // For each tone, the time from the key queued last before it.
 void ReportToneStarts(const Trace& trace, Nanos from) {
   std::vector<Nanos> starts;
@@ -203,12 +211,25 @@ void ReportToneStarts(const Trace& trace, Nanos from) {
     std::printf("tone: none started (no sound device)\n");
     return;
   }
+  std::string each;
+  for (const Nanos start : starts)
+    each += (each.empty() ? "" : ", ") + FormatMilliseconds(start);
   std::sort(starts.begin(), starts.end());
   std::printf(
       "tone: %zu started, from the key to its first samples: median %.1f ms, largest "
-      "%.1f ms\n",
+      "%.1f ms (in order: %s)\n",
       starts.size(), static_cast<double>(starts[starts.size() / 2]) / 1e6,
-      static_cast<double>(starts.back()) / 1e6);
+      static_cast<double>(starts.back()) / 1e6, each.c_str());
+}
+
+// A sound device for Wine's ALSA driver that plays into nothing, as SDL's
+// dummy driver is for the Linux program: the machine has no sound card, and
+// Wine's wave output opens only where a device is. The system's own
+// configuration first, then the default device made a null one.
+void WriteNullSoundDevice(const std::string& path) {
+  std::ofstream out(path);
+  out << "</usr/share/alsa/alsa.conf>\n"
+         "pcm.!default { type null }\n";
 }
 
 bool WaitForFirstPresent(const std::string& trace) {
@@ -223,9 +244,11 @@ int Run(const Platform& platform) {
 
   std::unique_ptr<ProgramWindow> window;
   if (platform.windows) {
+    const std::string soundConfig = dir.File("alsa-null.conf");
+    WriteNullSoundDevice(soundConfig);
     window = std::make_unique<ProgramWindow>(WINDOWS_WINDOW_NAME, [&](const XServer& x) {
       Launch launch{WineRunner(feeder.Device(0), x.display()),
-                    {TraceSetting(platform, programTrace)}};
+                    {TraceSetting(platform, programTrace), "ALSA_CONFIG_PATH=" + soundConfig}};
       launch.argv.push_back(WindowsProgram("spectro_com2.exe"));
       return launch;
     });

@@ -35,8 +35,8 @@ void ToggleFullScreen();
 const std::string& ProgramName();
 
 // ---- keys (win32_input.cpp) ----
-// At StartGraphics, once the window exists: the key queue empty, the wake
-// event ready.
+// At StartGraphics, once the window exists: the key queue empty, the news
+// timer ready.
 void StartInput();
 // A keyboard message of the window (WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP,
 // WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR) or its focus coming or going (WM_SETFOCUS,
@@ -58,8 +58,9 @@ HANDLE QuitEvent() noexcept;
 void EndSession();
 
 // ---- the speaker (win32_tone.cpp) ----
-// Opens the wave output, silent; without a device the tone stays silent and
-// nothing is reported.
+// At StartGraphics and CloseGraphics: no tone sounds. The wave output is open
+// only from a ToneOn to its ToneOff; without a device the tone stays silent
+// and nothing is reported.
 void OpenTone();
 void CloseTone();
 

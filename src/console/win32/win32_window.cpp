@@ -264,6 +264,9 @@ int StartGraphics() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
+  // A device context of the window's own, made once: each present takes it
+  // as it is instead of setting up one of the shared ones anew.
+  windowClass.style = CS_OWNDC;
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
