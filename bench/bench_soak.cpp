@@ -153,7 +153,6 @@ int Unpaced(double minutes, const std::string& dir) {
   const auto end = start + static_cast<Nanos>(minutes * 60e9);
   while (Now() < end) {
     if (!StartMeasurement(session)) return 2;
-    if (f.measurements == 0) f.residentStartKb = StatusKilobytes(pid, "VmRSS");
     const Nanos windowStart = Now();
     session.sim().Signal(SIGUSR1);
     const auto batches = static_cast<std::size_t>(f.measurements + 1);
@@ -166,6 +165,9 @@ int Unpaced(double minutes, const std::string& dir) {
     session.Keys({"F3"});
     session.WaitForText(messageLine, "Measurement terminated");
     ++f.measurements;
+    // The start is a program that has done everything once: the first stop's
+    // beep takes up the sound device, whose libraries stay loaded.
+    if (f.measurements == 1) f.residentStartKb = StatusKilobytes(pid, "VmRSS");
     f.events += kUnpacedBatch;
     if (ChannelsDiffering(session, "SOAK", histogram) != 0) ++f.measurementsDiffering;
   }

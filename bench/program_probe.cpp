@@ -77,11 +77,13 @@ Trace ReadTrace(const std::string& path) {
     Nanos at = 0;
     if (!(fields >> word >> at)) continue;
     if (word == "present") {
-      Present p{at, 0, 0};
-      fields >> p.keys >> p.bytes;
+      Present p{at, 0, 0, 0};
+      fields >> p.keys >> p.bytes >> p.pixels;
       trace.presents.push_back(p);
     } else if (word == "key") {
       trace.keys.push_back(at);
+    } else if (word == "tone") {
+      trace.tones.push_back(at);
     }
   }
   return trace;

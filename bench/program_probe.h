@@ -28,12 +28,14 @@ long StatusKilobytes(pid_t pid, const std::string& field);
 
 struct Present {
   Nanos at;
-  std::uint64_t keys;   // keys the program had read
-  std::uint64_t bytes;  // bytes received that the picture shows
+  std::uint64_t keys;    // keys the program had read
+  std::uint64_t bytes;   // bytes received that the picture shows
+  std::uint64_t pixels;  // window pixels sent to the display
 };
 struct Trace {
   std::vector<Present> presents;
-  std::vector<Nanos> keys;  // when each key was queued
+  std::vector<Nanos> keys;   // when each key was queued
+  std::vector<Nanos> tones;  // when each tone's first samples were made
 };
 Trace ReadTrace(const std::string& path);
 

@@ -20,7 +20,7 @@ read -r -a PACKAGE_LOCKS <<<"${SPECTRO_PACKAGE_LOCKS:-/var/lib/dpkg/lock-fronten
 packages=(
   cmake make ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libfreetype-dev fonts-pc xvfb xdotool
+  libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev libfreetype-dev fonts-pc xvfb xdotool
   dpkg-dev file desktop-file-utils man-db libxml2-utils lintian  # the .deb and its test
   libxml2-dev  # the tests of spectro_tool's N42 files
   libboost-dev  # spectro_tool serve: Boost.Beast and Boost.Asio, header-only, for both builds

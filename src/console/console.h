@@ -75,13 +75,21 @@ void CloseGraphics();
 std::string GraphicsErrorText(int result);
 
 // ---- keyboard ----
-// True while a key, or the scan code of an extended key, is waiting. When
-// nothing has happened since its last call (no key, no WakeMainFlow), it first
-// waits a few milliseconds at most for either, so that a loop that polls it
-// costs next to no CPU and still sees a key or a received byte at once.
+// True while a key, or the scan code of an extended key, is waiting. Takes the
+// window's events that have come and shows what changed when a frame is due;
+// never waits. A loop that looks again and again waits for news in between
+// (WaitForNews).
 bool KeyWaiting();
-// Any thread: something the main flow shows has arrived (a received byte); ends
-// a wait of KeyWaiting early. Never blocks.
+// Waits, costing nothing meanwhile, until there is something for the main flow
+// to look at: a key waiting, news (WakeMainFlow) since the last WaitForNews
+// returned, or MonotonicMilliseconds() reaching `deadlineMs`; a request to end
+// is answered. News ends the wait no sooner than a frame (about 1/60 s) after
+// the last present, so that a flow that redraws after each return shows the
+// news of a whole frame at once, at most once a frame. Shows what changed
+// meanwhile as its frame comes. Returns at once when one of them holds already.
+void WaitForNews(std::uint64_t deadlineMs);
+// Any thread: something the main flow shows has arrived (a received byte, the
+// serial device lost); ends a WaitForNews, as told there. Never blocks.
 void WakeMainFlow() noexcept;
 // The next key character, waiting for one if needed; an extended key comes as 0,
 // and the next call returns its scan code at once.
@@ -118,10 +126,13 @@ inline constexpr std::uint8_t SCAN_CTRL_LEFT = 0x73;
 inline constexpr std::uint8_t SCAN_CTRL_RIGHT = 0x74;
 
 // ---- speaker, time ----
-// The speaker sounds at `hertz` until ToneOff.
+// The speaker sounds at `hertz` until ToneOff. The sound device is taken up at
+// ToneOn and given back at ToneOff, so that nothing of it runs between tones;
+// the tone still starts within a few milliseconds.
 void ToneOn(int hertz);
 void ToneOff();
-// Returns after `milliseconds`; received bytes go on being handled meanwhile.
+// Returns after `milliseconds`; received bytes go on being handled meanwhile,
+// and what changed on the screen is shown as its frame comes.
 void Pause(int milliseconds);
 // The seconds field of the local time of day, 0 to 59.
 int ClockSeconds();

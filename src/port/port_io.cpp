@@ -185,6 +185,7 @@ bool SerialLineDown() noexcept { return lineDown.load(); }
 void ReportSerialDeviceLost() noexcept {
   lineDown = true;
   lineError = true;
+  if (const ReceiveWakeup wake = receiveWakeup.load()) wake();  // the error is to be shown
 }
 
 void ReportSerialDeviceBack() noexcept { lineDown = false; }

@@ -40,8 +40,9 @@ void DeliverWaitingBytes();
 // and is not back yet. Any thread.
 bool SerialLineDown() noexcept;
 
-// Called on the receive thread after each delivery when not null; lets a
-// waiting main flow wake up for a received byte. Must not block.
+// Called on the receive thread after each delivery, and when the device is
+// lost, when not null; lets a waiting main flow wake up for what it shows.
+// Must not block.
 using ReceiveWakeup = void (*)();
 extern std::atomic<ReceiveWakeup> receiveWakeup;
 

@@ -1,5 +1,8 @@
 #include "program/acquisition_monitor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "console/beep.h"
 #include "console/console.h"
 #include "program/exposure_clock.h"
@@ -54,7 +57,16 @@ bool CountExposureSeconds() {
   return true;
 }
 
-// The passes, until a key is waiting or the run has ended.
+// When a pass has something to do that no news brings: the next exposure
+// second, the next write of the recovery file, a live snapshot held back.
+std::uint64_t NextDeadlineMs() {
+  const std::uint64_t snapshotDue = LiveSnapshotDueMs().value_or(UINT64_MAX);
+  return std::min({NextExposureSecondMs(), NextRecoveryWriteMs(), snapshotDue});
+}
+
+// The passes, until a key is waiting or the run has ended. Between two passes
+// the main flow waits for news (a received byte, the device lost), a key or
+// the next deadline, so that a pass runs only when there is something to show.
 void RunPasses() {
   for (;;) {
     if (readoutMode && readoutDone) {
@@ -70,6 +82,9 @@ void RunPasses() {
     if (KeyWaiting()) return;
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
+    // What changed is presented (when its frame is due) before the files are
+    // written: a write never delays the screen.
+    if (KeyWaiting()) return;
     KeepRecoveryFile();
     KeepLiveSnapshot();
     if (KeyWaiting()) return;
@@ -79,6 +94,7 @@ void RunPasses() {
       reportArmed = false;
     }
     if (KeyWaiting()) return;
+    WaitForNews(NextDeadlineMs());
   }
 }
 

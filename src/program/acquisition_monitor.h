@@ -2,7 +2,10 @@
 // calls it before each key. It reports a completed read-out, the first receive
 // error or channel overflow of the run, counts the exposure seconds, ends a
 // measurement at its target, and keeps the plot up to date; it returns as soon
-// as a key is waiting. Main thread only.
+// as a key is waiting. Between its passes it waits for news (WaitForNews): it
+// looks again when bytes have come (at most once a frame), at the next second
+// and at the recovery file's time, and wakes for nothing else. Main thread
+// only.
 #pragma once
 
 namespace spectro {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "console/console.h"
 #include "port/serial_port.h"
@@ -50,6 +51,11 @@ void CatchUpExposure() {
   // Whoever brought the word up to date (the monitor, the stop, a save), the
   // operator sees it at once.
   ShowText(LabelledNumber("Expos:", spectrum[EXPOSURE_WORD].load(), 6), exposField);
+}
+
+std::uint64_t NextExposureSecondMs() {
+  if (!acquiring || readoutMode) return std::numeric_limits<std::uint64_t>::max();
+  return exposureClockStartMs + (exposureSecondsCounted + 1) * kMillisPerSecond;
 }
 
 SpectrumWords SpectrumUpToNow() {

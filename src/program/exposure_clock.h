@@ -28,6 +28,11 @@ void StartExposureClock();
 // live measurement it does nothing.
 void CatchUpExposure();
 
+// When CatchUpExposure next has a second to add, on MonotonicMilliseconds;
+// UINT64_MAX outside a live measurement. The acquisition monitor waits for
+// news until then.
+std::uint64_t NextExposureSecondMs();
+
 // The spectrum as it stands now, its exposure word with the seconds that
 // CatchUpExposure would add, without changing the word or the screen: for a
 // copy of the run taken beside the operation that holds the main flow (the

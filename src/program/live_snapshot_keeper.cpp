@@ -150,6 +150,7 @@ void KeepLiveSnapshotUntilKey() {
       KeepLiveSnapshot();
       return;
     }
+    WaitForNews(*due);
   }
 }
 

@@ -37,8 +37,8 @@ void StartLiveSnapshot();
 void KeepLiveSnapshot();
 
 // Called by the key loop before it waits for a key: returns at once when a
-// key is waiting or nothing waits to be written; otherwise tests for keys
-// until the change held back is due, and writes it.
+// key is waiting or nothing waits to be written; otherwise waits for a key
+// (WaitForNews) until the change held back is due, and writes it.
 void KeepLiveSnapshotUntilKey();
 
 // When the snapshot held back is due (on MonotonicMilliseconds), for a wait

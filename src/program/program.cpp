@@ -56,7 +56,7 @@ void StartUp() {
   SetQuitHandler(AnswerQuitRequest);
   SetReleaseHandler(Release);
   ClearRunFlags();
-  receiveWakeup = WakeMainFlow;  // a received byte ends a brief wait for keys
+  receiveWakeup = WakeMainFlow;  // a received byte, a device lost: news for the monitor
   lineEditorIdleTask = KeepFilesDuringPrompt;
   OpenSerialPort();
   const int graphicsResult = StartGraphics();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "console/console.h"
@@ -147,6 +148,11 @@ void KeepRecoveryFile() {
     Write();  // the run has just ended
   }
   state.running = running;
+}
+
+std::uint64_t NextRecoveryWriteMs() {
+  if (!state.running) return std::numeric_limits<std::uint64_t>::max();
+  return state.lastWriteMs + RECOVERY_INTERVAL_MS;
 }
 
 void FinishRecoveryFile() {

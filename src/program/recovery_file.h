@@ -32,6 +32,9 @@ inline constexpr std::uint64_t RECOVERY_INTERVAL_MS = 30000;
 // Called often by the main flow: writes when a run has gone on for the
 // interval since the last write, or has just ended.
 void KeepRecoveryFile();
+// When KeepRecoveryFile next writes while the run it has seen goes on, on
+// MonotonicMilliseconds; UINT64_MAX when it has seen none going on.
+std::uint64_t NextRecoveryWriteMs();
 // At the end of the program: writes once more if a run is going on.
 void FinishRecoveryFile();
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "e2e/live_session.h"
 #include "files/spectrum_format.h"
@@ -58,16 +60,16 @@ TEST_F(MeasurementE2eTest, EveryEventSentWhileCountingIsCounted) {
 // How the display goes away, and how the program's standard error is left then.
 struct LostDisplayCase {
   const char* name;
-  // The server hangs first and is killed while the program waits in an Xlib
-  // call for its answer (the XSync of a present); else it ends while the
-  // program waits for the display's events.
+  // The server hangs first, for seconds in which the program presents each
+  // second counted without waiting for it, and is then killed; else it ends
+  // while the program waits for the display's events.
   bool hungFirst;
   bool readerGone;  // a pipe whose reader has ended: `2>&1 | tee log` in a terminal that closed
 };
 
 // Whether the main thread of `pid` waits in poll on one descriptor without a
 // time-out, as Xlib waits for the X server's answer (the binding's own waits
-// watch three descriptors, with a time-out).
+// watch three descriptors).
 bool WaitsForTheServer(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
@@ -79,6 +81,9 @@ bool WaitsForTheServer(pid_t pid) {
 #endif
   return number == SYS_ppoll && timeoutArgument == 0;  // no timespec
 }
+
+// How long a hung server is watched: the program presents twice meanwhile.
+constexpr auto kHungSpan = std::chrono::milliseconds(2500);
 
 class LostDisplayTest : public MeasurementE2eTest,
                         public ::testing::WithParamInterface<LostDisplayCase> {};
@@ -110,8 +115,13 @@ TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
   ASSERT_TRUE(session.WaitForText(sumField, LabelledNumber("Sum=", kEvents, 8)));
   if (GetParam().hungFirst) {
     session.HangDisplay();
-    // The next second's count is presented, and the present waits for the server.
-    ASSERT_TRUE(WaitFor([&] { return WaitsForTheServer(session.program().pid); }, E2E_PATIENCE));
+    // The next seconds' counts are presented, and no present waits for the
+    // server: the program goes on as before.
+    const auto until = std::chrono::steady_clock::now() + kHungSpan;
+    while (std::chrono::steady_clock::now() < until) {
+      ASSERT_FALSE(WaitsForTheServer(session.program().pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN) << "141: SIGPIPE, 66: ThreadSanitizer";

@@ -1,6 +1,7 @@
 #include "console/headless/headless_console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -43,6 +44,9 @@ struct ConsoleState {
 };
 
 ConsoleState state;
+// News of WakeMainFlow since the last WaitForNews returned; a device's reader
+// thread may bring it.
+std::atomic<bool> news{false};
 
 void NotifyAdvance() {
   if (state.timeAdvanceHook) state.timeAdvanceHook(state.now);
@@ -96,7 +100,10 @@ void AdvanceAnswering(Millis target) {
 
 }  // namespace
 
-void ResetConsole() { state = ConsoleState{}; }
+void ResetConsole() {
+  state = ConsoleState{};
+  news = false;
+}
 
 void ScheduleKey(Millis atMs, std::uint8_t code) { state.keys.push_back({atMs, code}); }
 
@@ -187,9 +194,20 @@ bool KeyWaiting() {
   return headless::KeyDue();
 }
 
-// Bytes are delivered on the main thread, between the steps of the main flow:
-// there is no wait to end.
-void WakeMainFlow() noexcept {}
+void WaitForNews(std::uint64_t deadlineMs) {
+  for (;;) {
+    headless::AnswerQuitRequest();
+    headless::AskKeySource();
+    if (headless::KeyDue() || headless::news || state.now >= deadlineMs) break;
+    if (state.keys.empty() && !state.quitAt && state.now - state.lastKeyRead >= state.idleLimit) {
+      throw headless::Stopped{state.now};
+    }
+    headless::AdvanceAnswering(state.now + state.pollStep);
+  }
+  headless::news = false;
+}
+
+void WakeMainFlow() noexcept { headless::news = true; }
 
 std::uint8_t ReadKeyCode() {
   headless::AnswerQuitRequest();

@@ -3,12 +3,14 @@
 // window. Drawing goes into the shared framebuffer as always.
 //
 // Time is virtual, in milliseconds from the start of the run: Pause advances it
-// by its length, KeyWaiting and ClockSeconds by one poll step, and ReadKeyCode
-// jumps to the next scripted key; MonotonicMilliseconds and
-// WallClockMilliseconds read it without advancing it. The run stops by throwing `Stopped` out of
-// the console call when the program waits for a key and the script holds no more, when it has
-// polled for keys for the idle limit since the script ran out, or when virtual time passes the time
-// limit; the test then inspects the state.
+// by its length, KeyWaiting and ClockSeconds by one poll step, WaitForNews by
+// poll steps until a key is due, news came (WakeMainFlow: a scripted byte
+// delivered) or its deadline, and ReadKeyCode jumps to the next scripted key;
+// MonotonicMilliseconds and WallClockMilliseconds read it without advancing
+// it. The run stops by throwing `Stopped` out of the console call when the
+// program waits for a key and the script holds no more, when it has polled for
+// keys for the idle limit since the script ran out, or when virtual time
+// passes the time limit; the test then inspects the state.
 //
 // Thread: the main thread only. Lifecycle: ResetConsole before each run.
 #pragma once

@@ -3,10 +3,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace {
 
 Display* x11 = nullptr;  // the X connection, when the window is on X11
 int displayFd = -1;
-std::atomic<int> wakeFd{-1};
+std::atomic<int> wakeFd{-1};  // a timerfd on CLOCK_MONOTONIC (steady_clock)
 
 // Xlib calls these when the connection breaks (the server ended, the session
 // closed). Its own would print and exit the process on the spot; these note
@@ -47,8 +48,13 @@ void OnDisplayIoErrorExit(Display* display, void* /*data*/) {
 }
 
 void DrainWakeups() {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t n = ::read(wakeFd.load(), &count, sizeof count);
+  std::uint64_t expirations = 0;
+  [[maybe_unused]] const ssize_t n = ::read(wakeFd.load(), &expirations, sizeof expirations);
+}
+
+timespec TimespecOf(std::chrono::nanoseconds span) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(span);
+  return {static_cast<time_t>(seconds.count()), static_cast<long>((span - seconds).count())};
 }
 
 }  // namespace
@@ -61,7 +67,7 @@ void StartDisplayWait(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   XSetIOErrorExitHandler(info.info.x11.display, OnDisplayIoErrorExit, nullptr);
-  const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd < 0) return;
   x11 = info.info.x11.display;
   displayFd = ConnectionNumber(x11);
@@ -86,7 +92,10 @@ bool DisplayMayHaveEvents() {
 
 WaitEnd WaitForDisplayOrWake(std::chrono::nanoseconds timeout) {
   if (x11 == nullptr) {
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    const auto milliseconds =
+        std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<std::chrono::nanoseconds>(timeout, FALLBACK_LONGEST_WAIT))
+            .count();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 1) return WaitEnd::Quiet;
     SDL_PushEvent(&event);  // handled with the rest by the caller
@@ -96,20 +105,32 @@ WaitEnd WaitForDisplayOrWake(std::chrono::nanoseconds timeout) {
   if (XEventsQueued(x11, QueuedAlready) > 0) return WaitEnd::DisplayEvents;
   std::array<pollfd, 3> fds{
       {{displayFd, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}, {QuitWakeFd(), POLLIN, 0}}};
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(timeout);
-  const timespec wait{static_cast<time_t>(seconds.count()),
-                      static_cast<long>((timeout - seconds).count())};
-  if (::ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) return WaitEnd::Quiet;
+  // A wait without end (ReadKeyCode's) is one: every way out is watched.
+  const timespec wait = TimespecOf(std::max<std::chrono::nanoseconds>(timeout, {}));
+  const bool endless = timeout >= std::chrono::hours(24);
+  if (::ppoll(fds.data(), fds.size(), endless ? nullptr : &wait, nullptr) <= 0) {
+    return WaitEnd::Quiet;
+  }
   if ((fds[1].revents & POLLIN) != 0) DrainWakeups();
   return fds[0].revents != 0 ? WaitEnd::DisplayEvents : WaitEnd::Woken;
 }
 
-bool WakeDisplayWait() noexcept {
+bool WakeDisplayWaitAt(Clock::time_point when) noexcept {
   const int fd = wakeFd.load();
   if (fd < 0) return false;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+  // A time of zero would disarm the timer: the earliest is one nanosecond.
+  const auto since =
+      std::max<std::chrono::nanoseconds>(when.time_since_epoch(), std::chrono::nanoseconds(1));
+  const itimerspec at{{0, 0}, TimespecOf(since)};
+  ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &at, nullptr);
   return true;
+}
+
+void CancelDisplayWake() noexcept {
+  const int fd = wakeFd.load();
+  if (fd < 0) return;
+  const itimerspec off{};
+  ::timerfd_settime(fd, 0, &off, nullptr);  // also forgets an expiry not yet read
 }
 
 }  // namespace spectro::sdl

@@ -1,10 +1,12 @@
-// Cheap waits on the display connection, for a main flow that polls for keys
-// many times a second: whether the display may have sent events, and a wait
-// for its events or for a wake-up from another thread, without a trip through
-// the display server. On X11 this watches the connection's socket and an
-// eventfd; elsewhere it falls back to SDL's own event calls.
+// Cheap waits on the display connection: whether the display may have sent
+// events, and a wait for its events, for a wake-up that another thread sets
+// for a given time, or for a request to end, without a trip through the
+// display server. On X11 this watches the connection's socket, a timerfd and
+// the quit requests' eventfd, and waits as long as asked; elsewhere it falls
+// back to SDL's own event calls, and looks at the quit requests at least every
+// FALLBACK_LONGEST_WAIT.
 //
-// Threads: WakeDisplayWait from any thread; the rest from the main thread.
+// Threads: WakeDisplayWaitAt from any thread; the rest from the main thread.
 // Lifecycle: StartDisplayWait once the window exists, StopDisplayWait before it
 // goes.
 #pragma once
@@ -13,7 +15,11 @@
 
 #include <chrono>
 
+#include "console/sdl/sdl_internal.h"
+
 namespace spectro::sdl {
+
+inline constexpr auto FALLBACK_LONGEST_WAIT = std::chrono::milliseconds(50);
 
 // Before SDL starts its video: a broken display connection becomes a request to
 // end (QuitCause::DisplayLost) instead of ending the process.
@@ -29,15 +35,18 @@ bool DisplayMayHaveEvents();
 // What ended a WaitForDisplayOrWake.
 enum class WaitEnd { Quiet, Woken, DisplayEvents };
 
-// Waits up to `timeout` for display events, WakeDisplayWait or a request to
-// end. Quiet and Woken
-// mean the display had sent nothing when the wait ended, as DisplayMayHaveEvents
-// would have found. Without the fast path it is SDL_WaitEventTimeout (whole
-// milliseconds), and an event it took is put back into SDL's queue.
+// Waits up to `timeout` for display events, the wake-up of WakeDisplayWaitAt
+// or a request to end. Quiet and Woken mean the display had sent nothing when
+// the wait ended, as DisplayMayHaveEvents would have found. Without the fast
+// path it is SDL_WaitEventTimeout (whole milliseconds, at most
+// FALLBACK_LONGEST_WAIT), and an event it took is put back into SDL's queue.
 WaitEnd WaitForDisplayOrWake(std::chrono::nanoseconds timeout);
 
-// Ends a WaitForDisplayOrWake early; never blocks. Returns false when this wait
-// has no fast path, so the caller should push an SDL event instead.
-bool WakeDisplayWait() noexcept;
+// Ends the WaitForDisplayOrWake going on at `when`, or the next one, at once
+// when `when` has passed; never blocks. Returns false when this wait has no
+// fast path, so the caller should push an SDL event instead.
+bool WakeDisplayWaitAt(Clock::time_point when) noexcept;
+// Calls off a wake-up not yet due (and one due but not yet waited for).
+void CancelDisplayWake() noexcept;
 
 }  // namespace spectro::sdl

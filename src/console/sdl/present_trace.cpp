@@ -1,12 +1,11 @@
-// The presentation trace that benchmarks read: one line per present.
+// The presentation trace that benchmarks read (console/window/trace_line.h),
+// times from CLOCK_MONOTONIC.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <charconv>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,6 +13,7 @@
 
 #include "console/framebuffer.h"
 #include "console/sdl/sdl_internal.h"
+#include "console/window/trace_line.h"
 #include "state/instrumentation.h"
 
 namespace spectro::sdl {
@@ -21,10 +21,25 @@ namespace {
 
 constexpr mode_t kTraceFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr std::string_view kPresentWord = "present";
-constexpr std::string_view kKeyWord = "key";
 
-int traceFile = -1;
+// Written by the main thread at open and close; the audio thread writes its
+// line through it too.
+std::atomic<int> traceFile{-1};
+
+void WriteTraceLine(std::string_view word, std::initializer_list<std::int64_t> numbers) {
+  const int file = traceFile.load();
+  if (file < 0) return;
+  const TraceLine line = FormatTraceLine(word, numbers);
+  // One write per line, so each line is whole in the file at once; a failed
+  // write only loses a line of the trace.
+  [[maybe_unused]] const ssize_t written = ::write(file, line.text.data(), line.length);
+}
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * kNanosecondsPerSecond + std::int64_t{now.tv_nsec};
+}
 
 }  // namespace
 
@@ -36,40 +51,18 @@ void OpenPresentTrace() {
 }
 
 void ClosePresentTrace() {
-  if (traceFile >= 0) ::close(traceFile);
-  traceFile = -1;
+  const int file = traceFile.exchange(-1);
+  if (file >= 0) ::close(file);
 }
 
-namespace {
-
-void WriteTraceLine(std::string_view word, std::initializer_list<std::int64_t> numbers) {
-  if (traceFile < 0) return;
-  std::array<char, 96> line{};
-  char* end = std::copy(word.begin(), word.end(), line.begin());
-  for (const std::int64_t number : numbers) {
-    *end++ = ' ';
-    end = std::to_chars(end, line.end() - 1, number).ptr;
-  }
-  *end++ = '\n';
-  // One write per line, so each line is whole in the file at once; a failed
-  // write only loses a line of the trace.
-  [[maybe_unused]] const ssize_t written =
-      ::write(traceFile, line.data(), static_cast<std::size_t>(end - line.data()));
+void TracePresent(std::uint64_t keysRead, std::uint64_t pixels) {
+  WriteTraceLine(TRACE_PRESENT,
+                 {MonotonicNanoseconds(), static_cast<std::int64_t>(keysRead),
+                  static_cast<std::int64_t>(framebufferStamp), static_cast<std::int64_t>(pixels)});
 }
 
-std::int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * kNanosecondsPerSecond + std::int64_t{now.tv_nsec};
-}
+void TraceKey() { WriteTraceLine(TRACE_KEY, {MonotonicNanoseconds()}); }
 
-}  // namespace
-
-void TracePresent(std::uint64_t keysRead) {
-  WriteTraceLine(kPresentWord, {MonotonicNanoseconds(), static_cast<std::int64_t>(keysRead),
-                                static_cast<std::int64_t>(framebufferStamp)});
-}
-
-void TraceKey() { WriteTraceLine(kKeyWord, {MonotonicNanoseconds()}); }
+void TraceTone() { WriteTraceLine(TRACE_TONE, {MonotonicNanoseconds()}); }
 
 }  // namespace spectro::sdl

@@ -19,6 +19,7 @@
 #include "console/framebuffer.h"
 #include "console/sdl/display_wait.h"
 #include "console/sdl/sdl_internal.h"
+#include "console/sdl/x11_present.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
 #include "console/window/screen_geometry.h"
@@ -33,18 +34,18 @@ constexpr int kNoWindow = 2;
 constexpr int kNoSurface = 3;
 
 constexpr int kBytesPerPixel = 4;
-constexpr Uint8 kBarShade = 0;  // the bars around the picture are black
 
-// The window's own surface takes the picture: the scaling is ours and touches
-// only the pixels of what changed, so a measurement that changes a few bars a
-// frame costs next to nothing to show, also without a graphics card.
+// The picture is scaled by us, touching only the pixels of what changed, into
+// an image sent to the X server straight (x11_present.h), or elsewhere into the
+// window's own surface; so a measurement that changes a few bars a frame costs
+// next to nothing to show, also without a graphics card.
 struct Screen {
   SDL_Window* window = nullptr;
   SDL_Surface* staging = nullptr;            // 32-bit pixels for windows of another depth
   PixelSize shownSize;                       // the window surface last presented into
   std::vector<std::uint16_t> sourceColumns;  // for that size's picture
   Framebuffer shown{};                       // what the window shows
-  sdl::Clock::time_point lastPresent{};      // also in lastPresentStart, for other threads
+  sdl::Clock::time_point frame{};            // of the last present; also in lastFrameStart
 };
 Screen screen;
 
@@ -60,6 +61,7 @@ std::string OneLine(const char* text) {
 }
 
 void DestroyScreen() {
+  sdl::StopX11Present();
   if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
   if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
   screen = {};
@@ -144,50 +146,88 @@ SDL_Surface* TargetFor(SDL_Surface* window) {
   return screen.staging;
 }
 
-void Present(bool whole) {
-  if (sdl::DisplayLost()) return;
-  // Frames are counted from the start of a present, so their rate does not
-  // drop by the time a present takes.
-  screen.lastPresent = sdl::Clock::now();
-  sdl::lastPresentStart = screen.lastPresent;
-  SDL_Surface* window = SDL_GetWindowSurface(screen.window);
-  if (window == nullptr) return;
-  SDL_Surface* target = TargetFor(window);
-  if (target == nullptr) return;
-  const PixelSize size{window->w, window->h};
-  if (size != screen.shownSize) whole = true;  // a new surface holds nothing yet
+// Brings screen.shown up to date with what changed (everything when
+// `whole`) and scales those parts into `pixels`, a window of `size` whose rows
+// are `pitch` pixels apart (the bars around the picture too when `whole`).
+// Gives the window rectangles to send: none when nothing changed.
+std::vector<PixelRect> ScaleChanges(bool whole, PixelSize size, const WindowColours& colours,
+                                    std::uint32_t* pixels, std::size_t pitch) {
   const PixelRect picture = PictureRect(size);
   if (whole) screen.sourceColumns = SourceColumns(picture);
   const std::vector<PixelRect> regions =
       RegionsToPresent(whole, dirtyTiles, framebuffer, screen.shown);
-  if (regions.empty()) return;
-  for (const PixelRect& region : regions)
-    CopyRegion(framebuffer, screen.shown, region);
-
-  if (whole)
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, kBarShade, kBarShade, kBarShade));
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  const WindowColours colours = ColoursOf(target->format);
-  const auto pitch = static_cast<std::size_t>(target->pitch / kBytesPerPixel);
-  std::vector<SDL_Rect> changed;
-  for (const PixelRect& region : regions) {
-    ScaleRegion(framebuffer, colours, picture, screen.sourceColumns, region,
-                static_cast<std::uint32_t*>(target->pixels), pitch);
-    const PixelRect rect = WindowRectOf(region, picture);
-    changed.push_back({rect.x, rect.y, rect.width, rect.height});
+  std::vector<PixelRect> rects;
+  if (regions.empty()) return rects;
+  if (whole) {
+    for (int y = 0; y < size.height; ++y)
+      std::fill_n(pixels + static_cast<std::size_t>(y) * pitch, size.width, colours[BLACK]);
   }
+  for (const PixelRect& region : regions) {
+    CopyRegion(framebuffer, screen.shown, region);
+    ScaleRegion(framebuffer, colours, picture, screen.sourceColumns, region, pixels, pitch);
+    rects.push_back(WindowRectOf(region, picture));
+  }
+  if (whole) rects = {PixelRect{0, 0, size.width, size.height}};
+  return rects;
+}
+
+std::uint64_t PixelCount(const std::vector<PixelRect>& rects) {
+  std::uint64_t pixels = 0;
+  for (const PixelRect& rect : rects)
+    pixels += static_cast<std::uint64_t>(rect.width) * static_cast<std::uint64_t>(rect.height);
+  return pixels;
+}
+
+// On X11: into the canvas, sent without waiting for the server.
+std::vector<PixelRect> PresentThroughX11(bool whole) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(screen.window, &width, &height);
+  const PixelSize size{width, height};
+  const sdl::X11Canvas canvas = sdl::X11CanvasOfSize(size);
+  if (canvas.pixels == nullptr) return {};
+  if (canvas.fresh || size != screen.shownSize) whole = true;  // a new canvas holds nothing yet
+  const std::vector<PixelRect> rects =
+      ScaleChanges(whole, size, canvas.colours, canvas.pixels, canvas.pitch);
+  sdl::SendX11Rects(rects);
+  screen.shownSize = size;
+  return rects;
+}
+
+// Elsewhere: into SDL's window surface, which SDL sends.
+std::vector<PixelRect> PresentThroughSurface(bool whole) {
+  SDL_Surface* window = SDL_GetWindowSurface(screen.window);
+  if (window == nullptr) return {};
+  SDL_Surface* target = TargetFor(window);
+  if (target == nullptr) return {};
+  const PixelSize size{window->w, window->h};
+  if (size != screen.shownSize) whole = true;  // a new surface holds nothing yet
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return {};
+  const std::vector<PixelRect> rects = ScaleChanges(
+      whole, size, ColoursOf(target->format), static_cast<std::uint32_t*>(target->pixels),
+      static_cast<std::size_t>(target->pitch / kBytesPerPixel));
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  std::vector<SDL_Rect> changed;
+  for (const PixelRect& rect : rects)
+    changed.push_back({rect.x, rect.y, rect.width, rect.height});
   if (target != window) {
     for (SDL_Rect rect : changed)
       SDL_BlitSurface(target, &rect, window, &rect);
   }
-  if (whole) {
-    SDL_UpdateWindowSurface(screen.window);
-  } else if (!changed.empty()) {
+  if (!changed.empty()) {
     SDL_UpdateWindowSurfaceRects(screen.window, changed.data(), static_cast<int>(changed.size()));
   }
   screen.shownSize = size;
-  sdl::TracePresent(sdl::KeysRead());
+  return rects;
+}
+
+void Present(bool whole) {
+  if (sdl::DisplayLost()) return;
+  screen.frame = FrameOfPresent(screen.frame, sdl::Clock::now());
+  sdl::lastFrameStart = screen.frame;
+  const std::vector<PixelRect> rects =
+      sdl::X11PresentActive() ? PresentThroughX11(whole) : PresentThroughSurface(whole);
+  if (!rects.empty()) sdl::TracePresent(sdl::KeysRead(), PixelCount(rects));
 }
 
 bool Changed() { return dirtyTiles.any(); }
@@ -210,7 +250,9 @@ int StartGraphics() {
                                    SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (screen.window == nullptr) return FailStart(kNoWindow);
-  if (SDL_GetWindowSurface(screen.window) == nullptr) return FailStart(kNoSurface);
+  if (!sdl::StartX11Present(screen.window) && SDL_GetWindowSurface(screen.window) == nullptr) {
+    return FailStart(kNoSurface);
+  }
 
   sdl::StartInput();
   sdl::OpenPresentTrace();
@@ -227,6 +269,7 @@ void CloseGraphics() {
   if (sdl::DisplayLost()) {
     // Nothing may be said to a display that is gone: the window and SDL's
     // video go with the process.
+    sdl::StopX11Present();
     sdl::StopDisplayWait();
     screen = {};
     return;
@@ -251,18 +294,18 @@ void PresentDue() {
 
 namespace sdl {
 
-std::atomic<Clock::time_point> lastPresentStart{};
+std::atomic<Clock::time_point> lastFrameStart{};
 
 SDL_Window* Window() { return screen.window; }
 
 void PresentIfDue(Clock::time_point now) {
   if (screen.window == nullptr || !Changed()) return;
-  if (now - screen.lastPresent >= sdl::FRAME_INTERVAL) Present(false);
+  if (now >= screen.frame + FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
   if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
-  return screen.lastPresent + sdl::FRAME_INTERVAL;
+  return screen.frame + FRAME_INTERVAL;
 }
 
 void ToggleFullScreen() {

@@ -26,28 +26,22 @@ namespace {
 
 using sdl::Clock;
 
-// The longest a wait blocks before it looks at the quit signals again.
-constexpr auto kLongestWait = std::chrono::milliseconds(50);
-// How long KeyWaiting waits when nothing has happened since its last call: the
-// acquisition monitor calls it four times a pass, so a quiet pass takes about
-// one frame.
-constexpr auto kQuietPollWait = std::chrono::milliseconds(5);
-
-// After something happened (an event, a WakeMainFlow), KeyWaiting does not wait
-// for this many calls: one pass of the acquisition monitor, so that its redraw
-// shows the news at once.
-constexpr int kBusyPolls = 4;
-std::atomic<int> busyPolls{0};
-
-// The display is looked at no more often than this while the main flow polls
-// without waiting; a key is then seen within a millisecond.
+// The display is looked at no more often than this by KeyWaiting, which the
+// acquisition monitor calls four times a pass; a key is then seen within a
+// millisecond.
 constexpr auto kDisplayLookInterval = std::chrono::milliseconds(1);
 Clock::time_point lastDisplayLook{};
 
-// WakeMainFlow's event, pushed only while KeyWaiting waits; at most one queued.
+// News of WakeMainFlow since the last WaitForNews returned. The news that
+// finds none pending sets the wake-up, for the frame after the last present:
+// a wait under way then ends for it, and a wait that begins with news pending
+// sees the flag and waits only until that frame. WaitForNews calls the
+// wake-up off as it takes the news.
+std::atomic<bool> newsPending{false};
+// Where the display wait has no fast path, news comes as an SDL event of this
+// type; at most one queued.
 std::atomic<Uint32> wakeEventType{0};
 std::atomic<bool> wakeQueued{false};
-std::atomic<bool> waitingForNews{false};
 
 KeyQueue keyQueue;
 std::uint64_t keysRead = 0;     // for the presentation trace
@@ -150,7 +144,6 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  busyPolls = kBusyPolls;
   if (wakeEventType != 0 && event.type == wakeEventType) {
     wakeQueued = false;
     return;
@@ -224,7 +217,8 @@ bool WaitForDisplay(Clock::duration timeout) {
 }
 
 // Handles the window's events until `deadline`, or until a key is queued when
-// `untilKey`, presenting each change when it is due.
+// `untilKey`, presenting each change when it is due. It wakes for nothing
+// else: the wait watches the display, the quit requests and the next present.
 void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
   for (;;) {
     HandlePendingEvents();
@@ -232,9 +226,7 @@ void HandleEventsUntil(Clock::time_point deadline, bool untilKey) {
     const Clock::time_point now = Clock::now();
     sdl::PresentIfDue(now);
     if (now >= deadline) return;
-    const Clock::time_point wakeUp =
-        std::min({deadline, sdl::NextPresentDue(), now + kLongestWait});
-    WaitForDisplay(wakeUp - now);
+    WaitForDisplay(std::min(deadline, sdl::NextPresentDue()) - now);
   }
 }
 
@@ -245,10 +237,21 @@ void WaitWithoutWindow(Clock::time_point deadline) {
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return;
     pollfd quit{sdl::QuitWakeFd(), POLLIN, 0};
-    const auto wait = std::min<Clock::duration>(deadline - now, kLongestWait);
+    const auto wait = std::min<Clock::duration>(deadline - now, std::chrono::hours(1));
     ::poll(&quit, 1, MillisecondsUntil(now + wait, now));
   }
 }
+
+// The time point of a MonotonicMilliseconds() reading (the steady clock's).
+Clock::time_point AtMilliseconds(std::uint64_t milliseconds) {
+  const auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::time_point::max().time_since_epoch());
+  if (milliseconds >= static_cast<std::uint64_t>(latest.count())) return Clock::time_point::max();
+  return Clock::time_point(std::chrono::milliseconds(milliseconds));
+}
+
+// When news may end a wait: at the next frame, when it may be presented.
+Clock::time_point NewsDue() { return sdl::lastFrameStart.load() + FRAME_INTERVAL; }
 
 }  // namespace
 
@@ -258,34 +261,47 @@ bool KeyWaiting() {
     return !KeyQueueEmpty(keyQueue);
   }
   HandlePendingEvents();
-  const Clock::time_point now = Clock::now();
-  sdl::PresentIfDue(now);
-  if (!KeyQueueEmpty(keyQueue)) return true;
-  if (busyPolls > 0) {
-    --busyPolls;
-    return false;
-  }
-  // Nothing lately: wait a little for a key, a byte or the frame.
-  const Clock::time_point wakeUp = std::min(now + kQuietPollWait, sdl::NextPresentDue());
-  waitingForNews = true;
-  if (busyPolls == 0 && wakeUp > now && WaitForDisplay(wakeUp - now)) HandlePendingEvents();
-  waitingForNews = false;
-  sdl::AnswerQuitRequest();
   sdl::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
 
+void WaitForNews(std::uint64_t deadlineMs) {
+  const Clock::time_point deadline = AtMilliseconds(deadlineMs);
+  if (sdl::Window() == nullptr) {
+    // No window, no frames: news is looked at once a frame. (The program has
+    // a window whenever it waits for news.)
+    if (!newsPending.exchange(false)) {
+      WaitWithoutWindow(std::min(deadline, Clock::now() + FRAME_INTERVAL));
+    }
+    return;
+  }
+  for (;;) {
+    HandlePendingEvents();
+    if (!KeyQueueEmpty(keyQueue)) break;
+    const Clock::time_point now = Clock::now();
+    sdl::PresentIfDue(now);
+    const bool news = newsPending.load();
+    if (news && now >= NewsDue()) break;
+    if (now >= deadline) break;
+    Clock::time_point wakeUp = std::min(deadline, sdl::NextPresentDue());
+    if (news) wakeUp = std::min(wakeUp, NewsDue());
+    WaitForDisplay(wakeUp - now);
+  }
+  // What came so far is the caller's to look at now. News after this sets
+  // the wake-up anew, whatever the order of the two.
+  sdl::CancelDisplayWake();
+  newsPending = false;
+  sdl::AnswerQuitRequest();
+}
+
 void WakeMainFlow() noexcept {
-  busyPolls = kBusyPolls;
-  // Only a main flow that waits needs waking, and only when the news could be
-  // presented at once: otherwise its own wait, never longer than kQuietPollWait,
-  // ends before the next frame is due, and the news is shown in that frame all
-  // the same.
-  if (!waitingForNews) return;
-  if (Clock::now() - sdl::lastPresentStart.load() < sdl::FRAME_INTERVAL - kQuietPollWait) return;
+  // Only the first news since the main flow last took it sets the wake-up;
+  // a wake-up called off after it was set leaves the flag for WaitForNews to
+  // see before it waits.
+  if (newsPending.exchange(true)) return;
+  if (sdl::WakeDisplayWaitAt(NewsDue())) return;
   // An SDL event, where the display wait has no fast path, costs a trip
   // through the display server.
-  if (sdl::WakeDisplayWait()) return;
   if (wakeEventType == 0 || wakeQueued.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -327,6 +343,7 @@ void StartInput() {
     if (registered != static_cast<Uint32>(-1)) wakeEventType = registered;
   }
   wakeQueued = false;
+  newsPending = false;
   sdl::StartDisplayWait(sdl::Window());
   keyQueue = {};
   codeModifierHeld = false;

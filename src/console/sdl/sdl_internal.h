@@ -9,21 +9,20 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/window/frames.h"
 
 namespace spectro::sdl {
 
 using Clock = std::chrono::steady_clock;  // monotonic
 
 // ---- the screen (sdl_console.cpp) ----
-// About 60 presents a second at most: a frame of 16 ms, so that a change that
-// just missed a present is still shown within 17 ms.
-inline constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
-// When the last present began; any thread may read it.
-extern std::atomic<Clock::time_point> lastPresentStart;
+// When the frame of the last present began (console/window/frames.h); the
+// next present is due FRAME_INTERVAL later. Any thread may read it.
+extern std::atomic<Clock::time_point> lastFrameStart;
 // The window while the screen is open, else null.
 SDL_Window* Window();
-// Presents when the framebuffer changed since the last present and a frame
-// (1/60 s) has passed since then, so that presents never come faster.
+// Presents when the framebuffer changed since the last present and the next
+// frame has come, so that presents never come faster than 60 a second.
 void PresentIfDue(Clock::time_point now);
 // When the pending change is due to be presented; Clock::time_point::max()
 // when nothing changed.
@@ -52,8 +51,9 @@ void AnswerQuitRequest();
 int QuitWakeFd() noexcept;
 
 // ---- the speaker (sdl_tone.cpp) ----
-// Opens the audio device, silent; without one the tone stays silent and
-// nothing is reported.
+// At StartGraphics: the speaker silent, ALSA's own reports off (ToneOn takes
+// up the audio device, and without one the tone stays silent and nothing is
+// reported). At CloseGraphics: a tone still on ends, ALSA's reports are back.
 void OpenTone();
 void CloseTone();
 
@@ -61,11 +61,14 @@ void CloseTone();
 // Opens the file SPECTRO_TRACE_FILE names, if it names one and it opens.
 void OpenPresentTrace();
 void ClosePresentTrace();
-// When the trace is open, appends "present <ns> <keys> <stamp>" for a present:
-// the time from CLOCK_MONOTONIC, the keys the program has read so far, and
-// framebufferStamp (what the picture shows); and "key <ns>" for a key queued.
-void TracePresent(std::uint64_t keysRead);
+// When the trace is open, appends "present <ns> <keys> <stamp> <pixels>" for a
+// present: the time from CLOCK_MONOTONIC, the keys the program has read so
+// far, framebufferStamp (what the picture shows) and the window pixels sent
+// to the display; "key <ns>" for a key queued; and "tone <ns>" when the first
+// samples of a tone are made (any thread: the audio thread makes them).
+void TracePresent(std::uint64_t keysRead, std::uint64_t pixels);
 void TraceKey();
+void TraceTone();
 // The keys the program has taken with ReadKeyCode, an extended key counting once.
 std::uint64_t KeysRead();
 

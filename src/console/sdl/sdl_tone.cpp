@@ -1,5 +1,8 @@
 // The speaker of the SDL binding: a square wave from the audio device.
 // The main thread sets the frequency; SDL's audio thread makes the samples.
+// SDL's audio (and with it the device, its thread, and whatever its driver
+// keeps running, such as ALSA's watch for sound cards) is taken up at ToneOn
+// and given back at ToneOff: between tones nothing of it runs.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -24,7 +27,8 @@ constexpr int kPhaseBits = 32;
 
 std::atomic<int> toneHertz{0};  // written by the main thread; 0 is silence
 std::atomic<int> deviceRate{kSampleRate};
-std::uint32_t phase = 0;  // the audio thread's alone
+std::atomic<bool> toneStarted{false};  // its first samples are made; for the trace
+std::uint32_t phase = 0;               // the audio thread's alone
 SDL_AudioDeviceID device = 0;
 bool audioStarted = false;
 
@@ -69,6 +73,7 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
     phase = 0;  // the next tone starts at the beginning of a cycle
     return;
   }
+  if (!toneStarted.exchange(true)) sdl::TraceTone();
   const auto step =
       static_cast<std::uint32_t>((std::uint64_t{static_cast<std::uint32_t>(hertz)} << kPhaseBits) /
                                  static_cast<std::uint32_t>(rate));
@@ -78,25 +83,16 @@ void FillBuffer(void* /*userdata*/, Uint8* stream, int bytes) {
   }
 }
 
-}  // namespace
-
-// The device plays only while a tone sounds: a silent device would keep SDL's
-// audio thread making buffers of silence the whole time.
-void ToneOn(int hertz) {
-  toneHertz.store(std::max(hertz, 0), std::memory_order_relaxed);
-  if (device != 0) SDL_PauseAudioDevice(device, 0);
+void StopAudio() {
+  if (device != 0) SDL_CloseAudioDevice(device);
+  device = 0;
+  if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioStarted = false;
 }
 
-void ToneOff() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  if (device != 0) SDL_PauseAudioDevice(device, 1);
-}
-
-namespace sdl {
-
-void OpenTone() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  SilenceAlsa();
+// SDL's audio and the device, playing; without a device the tone stays silent
+// and nothing is reported.
+void StartAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   audioStarted = true;
   SDL_AudioSpec wanted{};
@@ -105,24 +101,43 @@ void OpenTone() {
   wanted.channels = 1;
   wanted.samples = kSamplesPerBuffer;
   wanted.callback = FillBuffer;
+  phase = 0;  // no audio thread runs yet: the tone starts at the beginning of a cycle
   SDL_AudioSpec obtained{};
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device == 0) {
-    // No device: give the audio layer up, with whatever it keeps running (a
-    // thread that watches for sound cards being plugged in).
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted = false;
+    StopAudio();
     return;
   }
-  deviceRate.store(obtained.freq, std::memory_order_relaxed);  // opened paused: silent
+  deviceRate.store(obtained.freq, std::memory_order_relaxed);
+  SDL_PauseAudioDevice(device, 0);  // it opens paused
+}
+
+}  // namespace
+
+void ToneOn(int hertz) {
+  if (hertz <= 0) {
+    ToneOff();
+    return;
+  }
+  toneStarted.store(false);
+  toneHertz.store(hertz, std::memory_order_relaxed);
+  if (device == 0) StartAudio();
+}
+
+void ToneOff() {
+  toneHertz.store(0, std::memory_order_relaxed);
+  StopAudio();
+}
+
+namespace sdl {
+
+void OpenTone() {
+  toneHertz.store(0, std::memory_order_relaxed);
+  SilenceAlsa();
 }
 
 void CloseTone() {
-  toneHertz.store(0, std::memory_order_relaxed);
-  if (device != 0) SDL_CloseAudioDevice(device);
-  device = 0;
-  if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audioStarted = false;
+  ToneOff();
   RestoreAlsa();
 }
 

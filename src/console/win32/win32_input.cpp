@@ -1,13 +1,15 @@
 // The keyboard and the waits of the Win32 binding that keep the window alive:
-// KeyWaiting, WakeMainFlow, ReadKeyCode, Pause. Every wait is one
-// MsgWaitForMultipleObjectsEx on the window's queue, the wake event and the
-// quit event, never a busy loop.
+// KeyWaiting, WaitForNews, WakeMainFlow, ReadKeyCode, Pause. Every wait is one
+// MsgWaitForMultipleObjectsEx on the window's queue, the quit event and the
+// news timer, as long as there is nothing to do, never a busy loop.
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ratio>
 #include <span>
 
 #include "console/console.h"
@@ -22,19 +24,15 @@ namespace {
 
 using win32::Clock;
 
-// The longest a wait blocks before it looks again.
-constexpr auto kLongestWait = std::chrono::milliseconds(50);
-// How long KeyWaiting waits when nothing has happened since its last call: the
-// acquisition monitor calls it four times a pass, so a quiet pass takes about
-// one frame.
-constexpr auto kQuietPollWait = std::chrono::milliseconds(5);
-// After something happened (a message, a WakeMainFlow), KeyWaiting does not
-// wait for this many calls: one pass of the acquisition monitor, so that its
-// redraw shows the news at once.
-constexpr int kBusyPolls = 4;
-// The queue is looked at no more often than this while the main flow polls
-// without waiting; a key is then seen within a millisecond.
+// The queue is looked at no more often than this by KeyWaiting, which the
+// acquisition monitor calls several times a pass, unless a wait saw messages
+// come; a key is then seen within a millisecond.
 constexpr auto kQueueLookInterval = std::chrono::milliseconds(1);
+// A wait this long or longer waits without a timeout: every way out is watched.
+constexpr auto kEndlessWait = std::chrono::hours(24);
+// CreateWaitableTimerExW: a timer that keeps to the time asked (Windows 10
+// 1803 on), not to the system's tick of up to 15.6 ms.
+constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 
 constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 constexpr LPARAM kPreviousStateBit = LPARAM{1} << 30;  // set: a held key's repeat
@@ -50,13 +48,21 @@ constexpr wchar_t kLowSurrogateLast = 0xDFFF;
 constexpr char32_t kFirstBeyondPlane = 0x10000;
 constexpr int kSurrogateBits = 10;
 
-std::atomic<int> busyPolls{0};
-std::atomic<bool> waitingForNews{false};
-std::atomic<HANDLE> wakeEvent{nullptr};  // auto reset; made once, kept to the end
+// News of WakeMainFlow for WaitForNews: pending since its last return; the
+// main thread waits for it (so that another thread arms the timer); the timer
+// is armed and its expiry not yet taken by a wait.
+std::atomic<bool> newsPending{false};
+std::atomic<bool> awaitingNews{false};
+std::atomic<bool> newsWakeSet{false};
+// Auto reset: a wait that ends by it takes its expiry. Made once, kept to the
+// end.
+std::atomic<HANDLE> newsTimer{nullptr};
 Clock::time_point lastQueueLook{};
 
 KeyQueue keyQueue;
-wchar_t highSurrogate = 0;  // the first half of a character beyond the BMP
+std::uint64_t keysRead = 0;    // for the presentation trace
+bool scanCodeFollows = false;  // the last code read was the 0 of an extended key
+wchar_t highSurrogate = 0;     // the first half of a character beyond the BMP
 // PrintScreen: Windows often sends only its release; a press seen is not saved
 // again at the release.
 bool printScreenDown = false;
@@ -102,7 +108,7 @@ void QueueCharacter(wchar_t unit) {
   // The control characters come with their keys (Enter, Tab, Ctrl+letter).
   if (character < kFirstPrintable || character == kDelete) return;
   const std::uint8_t code = UnicodeToCodePage(character);
-  if (code != 0) PushKey(keyQueue, std::span(&code, 1));  // others are dropped
+  if (code != 0 && PushKey(keyQueue, std::span(&code, 1))) win32::TraceKey();  // others are dropped
 }
 
 bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
@@ -115,7 +121,7 @@ bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
   const Win32Key key = TranslateVirtualKey(static_cast<UINT>(wParam), extended, HeldNow());
   switch (key.action) {
     case Win32KeyAction::Queue:
-      PushKey(keyQueue, std::span(key.codes.data(), key.count));
+      if (PushKey(keyQueue, std::span(key.codes.data(), key.count))) win32::TraceKey();
       return true;
     case Win32KeyAction::SaveScreen:
       if (!repeat) win32::SaveScreenshot();
@@ -134,50 +140,72 @@ bool HandleKeyDown(WPARAM wParam, LPARAM lParam) {
   return wParam == VK_F10 || wParam == VK_MENU;
 }
 
-// Takes the window's messages that are waiting, at most once a millisecond
-// unless `now`; requests to end are answered here, outside the window
-// procedure, on the main thread.
-void PumpMessages(bool now) {
+// Takes the window's messages that are waiting, unless the queue was looked at
+// less than a millisecond ago; requests to end are answered here, outside the
+// window procedure, on the main thread.
+void PumpMessages() {
   win32::AnswerQuitRequest();
   const Clock::time_point at = Clock::now();
-  if (!now && at - lastQueueLook < kQueueLookInterval) return;
+  if (at - lastQueueLook < kQueueLookInterval) return;
   lastQueueLook = at;
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    busyPolls = kBusyPolls;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   win32::AnswerQuitRequest();
 }
 
+// Whole milliseconds, rounded up so that a wait never ends before its time;
+// INFINITE for an endless one.
 DWORD MillisecondsOf(Clock::duration wait) {
+  if (wait >= kEndlessWait) return INFINITE;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<DWORD>(std::clamp<long long>(ms, 0, kLongestWait.count()));
+  return static_cast<DWORD>(std::max<long long>(ms, 0));
 }
 
-// Waits up to `timeout` for a message, a WakeMainFlow or a request to end.
-// True when messages came.
-bool WaitForNews(Clock::duration timeout) {
+// What ended a WaitForSignals.
+enum class WaitEnd { Timeout, Messages, NewsTimer, Quit };
+
+// Waits up to `timeout` for a message, the news timer or a request to end.
+WaitEnd WaitForSignals(Clock::duration timeout) {
   std::array<HANDLE, 2> handles{};
+  std::array<WaitEnd, 2> ends{};
   DWORD count = 0;
-  if (wakeEvent.load() != nullptr) handles[count++] = wakeEvent.load();
-  if (win32::QuitEvent() != nullptr) handles[count++] = win32::QuitEvent();
+  if (const HANDLE quit = win32::QuitEvent()) {
+    ends[count] = WaitEnd::Quit;
+    handles[count++] = quit;
+  }
+  if (const HANDLE timer = newsTimer.load()) {
+    ends[count] = WaitEnd::NewsTimer;
+    handles[count++] = timer;
+  }
   const DWORD result = MsgWaitForMultipleObjectsEx(count, handles.data(), MillisecondsOf(timeout),
                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  return result == WAIT_OBJECT_0 + count;
+  if (result == WAIT_OBJECT_0 + count) {
+    lastQueueLook = {};  // messages came: take them at once
+    return WaitEnd::Messages;
+  }
+  // The wait itself looked at the queue: a message that came just as it ended
+  // for something else is taken by the next wait, which ends at once for it,
+  // or by a KeyWaiting a millisecond on.
+  lastQueueLook = Clock::now();
+  if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count)
+    return ends[result - WAIT_OBJECT_0];
+  return WaitEnd::Timeout;
 }
 
 // Handles the window's messages until `deadline`, or until a key is queued when
-// `untilKey`, presenting each change when it is due.
+// `untilKey`, presenting each change when it is due. It wakes for nothing
+// else: the wait watches the queue, the quit event and the next present.
 void HandleMessagesUntil(Clock::time_point deadline, bool untilKey) {
   for (;;) {
-    PumpMessages(true);
+    PumpMessages();
     if (untilKey && !KeyQueueEmpty(keyQueue)) return;
     const Clock::time_point now = Clock::now();
     win32::PresentIfDue(now);
     if (now >= deadline) return;
-    WaitForNews(std::min({deadline, win32::NextPresentDue(), now + kLongestWait}) - now);
+    WaitForSignals(std::min(deadline, win32::NextPresentDue()) - now);
   }
 }
 
@@ -188,13 +216,36 @@ void WaitWithoutWindow(Clock::time_point deadline) {
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return;
     const HANDLE quit = win32::QuitEvent();
-    const DWORD wait = MillisecondsOf(std::min<Clock::duration>(deadline - now, kLongestWait));
+    const DWORD wait = MillisecondsOf(deadline - now);
     if (quit != nullptr) {
       WaitForSingleObject(quit, wait);
     } else {
       Sleep(wait);
     }
   }
+}
+
+// The time point of a MonotonicMilliseconds() reading (the performance
+// counter's, as the steady clock's).
+Clock::time_point AtMilliseconds(std::uint64_t milliseconds) {
+  const auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::time_point::max().time_since_epoch());
+  if (milliseconds >= static_cast<std::uint64_t>(latest.count())) return Clock::time_point::max();
+  return Clock::time_point(std::chrono::milliseconds(milliseconds));
+}
+
+// When news may end a wait: at the next frame, when it may be presented.
+Clock::time_point NewsDue() { return win32::LastFrameStart() + FRAME_INTERVAL; }
+
+// Sets the news timer off at `when`, at once when that has passed. Any thread.
+void ArmNewsTimer(Clock::time_point when) noexcept {
+  const HANDLE timer = newsTimer.load();
+  if (timer == nullptr) return;
+  using TimerTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
+  const auto ticks = std::chrono::ceil<TimerTicks>(when - Clock::now()).count();
+  LARGE_INTEGER due{};
+  due.QuadPart = -std::max<std::int64_t>(ticks, 1);  // negative: relative to now
+  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
 }
 
 }  // namespace
@@ -204,33 +255,51 @@ bool KeyWaiting() {
     win32::AnswerQuitRequest();
     return !KeyQueueEmpty(keyQueue);
   }
-  PumpMessages(false);
-  const Clock::time_point now = Clock::now();
-  win32::PresentIfDue(now);
-  if (!KeyQueueEmpty(keyQueue)) return true;
-  if (busyPolls > 0) {
-    --busyPolls;
-    return false;
-  }
-  // Nothing lately: wait a little for a key, a byte or the frame.
-  const Clock::time_point wakeUp = std::min(now + kQuietPollWait, win32::NextPresentDue());
-  waitingForNews = true;
-  if (busyPolls == 0 && wakeUp > now && WaitForNews(wakeUp - now)) PumpMessages(true);
-  waitingForNews = false;
-  win32::AnswerQuitRequest();
+  PumpMessages();
   win32::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
 
+void WaitForNews(std::uint64_t deadlineMs) {
+  const Clock::time_point deadline = AtMilliseconds(deadlineMs);
+  if (win32::Window() == nullptr) {
+    // No window, no frames: news is looked at once a frame. (The program has
+    // a window whenever it waits for news.)
+    if (!newsPending.exchange(false)) {
+      WaitWithoutWindow(std::min(deadline, Clock::now() + FRAME_INTERVAL));
+    }
+    return;
+  }
+  // From here on news arms the timer; news that came before is seen below.
+  awaitingNews = true;
+  for (;;) {
+    PumpMessages();
+    if (!KeyQueueEmpty(keyQueue)) break;
+    const Clock::time_point now = Clock::now();
+    win32::PresentIfDue(now);
+    if (newsPending.load()) {
+      if (now >= NewsDue()) break;
+      // News the timer was not armed for (it came before this wait, or the
+      // timer went off for earlier news).
+      if (!newsWakeSet.exchange(true)) ArmNewsTimer(NewsDue());
+    }
+    if (now >= deadline) break;
+    const WaitEnd end = WaitForSignals(std::min(deadline, win32::NextPresentDue()) - now);
+    if (end == WaitEnd::NewsTimer) newsWakeSet = false;  // its expiry is taken
+  }
+  awaitingNews = false;
+  if (newsWakeSet.exchange(false)) CancelWaitableTimer(newsTimer.load());
+  // What came so far is the caller's to look at now.
+  newsPending = false;
+  win32::AnswerQuitRequest();
+}
+
 void WakeMainFlow() noexcept {
-  busyPolls = kBusyPolls;
-  // Only a main flow that waits needs waking, and only when the news could be
-  // presented at once: otherwise its own wait, never longer than
-  // kQuietPollWait, ends before the next frame is due.
-  if (!waitingForNews) return;
-  if (Clock::now() - win32::LastPresentStart() < win32::FRAME_INTERVAL - kQuietPollWait) return;
-  const HANDLE event = wakeEvent.load();
-  if (event != nullptr) SetEvent(event);
+  newsPending = true;
+  // A main flow that does not wait for news looks at it when it does; one
+  // that waits has the timer armed once, for the frame after the last present.
+  if (!awaitingNews || newsWakeSet.exchange(true)) return;
+  ArmNewsTimer(NewsDue());
 }
 
 std::uint8_t ReadKeyCode() {
@@ -242,7 +311,10 @@ std::uint8_t ReadKeyCode() {
       WaitWithoutWindow(Clock::time_point::max());
     }
   }
-  return PopKeyCode(keyQueue);
+  const std::uint8_t code = PopKeyCode(keyQueue);
+  if (!scanCodeFollows) ++keysRead;
+  scanCodeFollows = !scanCodeFollows && code == KEY_EXTENDED;
+  return code;
 }
 
 void Pause(int milliseconds) {
@@ -257,8 +329,17 @@ void Pause(int milliseconds) {
 
 namespace win32 {
 
+std::uint64_t KeysRead() { return keysRead; }
+
 void StartInput() {
-  if (wakeEvent.load() == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (newsTimer.load() == nullptr) {
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    // Before Windows 10 1803: a timer of the system's tick.
+    if (timer == nullptr) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    newsTimer = timer;
+  }
+  newsPending = false;
+  newsWakeSet = false;
   keyQueue = {};
   highSurrogate = 0;
   printScreenDown = false;

@@ -9,26 +9,24 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/window/frames.h"
 
 namespace spectro::win32 {
 
 using Clock = std::chrono::steady_clock;  // monotonic
 
-// About 60 presents a second at most: a change that just missed a present is
-// still shown within 17 ms.
-inline constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
-
 // ---- the window (win32_window.cpp) ----
 // The window while the screen is open, else null.
 HWND Window();
-// Presents when the framebuffer changed since the last present and a frame has
-// passed since then, so that presents never come faster.
+// Presents when the framebuffer changed since the last present and the next
+// frame has come, so that presents never come faster than 60 a second.
 void PresentIfDue(Clock::time_point now);
 // When the pending change is due to be presented; Clock::time_point::max()
 // when nothing changed.
 Clock::time_point NextPresentDue();
-// When the last present began. Any thread.
-Clock::time_point LastPresentStart() noexcept;
+// When the frame of the last present began (console/window/frames.h). Any
+// thread.
+Clock::time_point LastFrameStart() noexcept;
 // Between a window and the whole monitor without a frame.
 void ToggleFullScreen();
 // The program's file name without folder and ".exe" (spectro_com2), for
@@ -37,8 +35,8 @@ void ToggleFullScreen();
 const std::string& ProgramName();
 
 // ---- keys (win32_input.cpp) ----
-// At StartGraphics, once the window exists: the key queue empty, the wake
-// event ready.
+// At StartGraphics, once the window exists: the key queue empty, the news
+// timer ready.
 void StartInput();
 // A keyboard message of the window (WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP,
 // WM_SYSKEYUP, WM_CHAR, WM_SYSCHAR) or its focus coming or going (WM_SETFOCUS,
@@ -60,10 +58,24 @@ HANDLE QuitEvent() noexcept;
 void EndSession();
 
 // ---- the speaker (win32_tone.cpp) ----
-// Opens the wave output, silent; without a device the tone stays silent and
-// nothing is reported.
+// At StartGraphics and CloseGraphics: no tone sounds. The wave output is open
+// only from a ToneOn to its ToneOff; without a device the tone stays silent
+// and nothing is reported.
 void OpenTone();
 void CloseTone();
+
+// ---- the presentation trace for benchmarks (win32_present_trace.cpp) ----
+// Opens the file SPECTRO_TRACE_FILE names (a Windows path), if it names one
+// and it opens.
+void OpenPresentTrace();
+void ClosePresentTrace();
+// When the trace is open, appends its lines (console/window/trace_line.h), with
+// times from the performance counter in nanoseconds. TraceTone from any thread.
+void TracePresent(std::uint64_t keysRead, std::uint64_t pixels);
+void TraceKey();
+void TraceTone();
+// The keys the program has taken with ReadKeyCode, an extended key counting once.
+std::uint64_t KeysRead();
 
 // ---- PrintScreen (win32_screenshot.cpp) ----
 // Saves the framebuffer as screen-YYYYMMDD-HHMMSS.png in the current folder;

@@ -18,6 +18,7 @@
 #include "console/framebuffer.h"
 #include "console/win32/resource_ids.h"
 #include "console/win32/system_text.h"
+#include "console/win32/win32_console.h"
 #include "console/win32/win32_internal.h"
 #include "console/window/changed_part.h"
 #include "console/window/picture_scaler.h"
@@ -54,12 +55,12 @@ struct Screen {
   PixelRect picture;                         // where the 640 x 350 go in the back buffer
   std::vector<std::uint16_t> sourceColumns;  // for that picture
   Framebuffer shown{};                       // what the back buffer shows
-  win32::Clock::time_point lastPresent{};
+  win32::Clock::time_point frame{};          // of the last present
   bool fullScreen = false;
   WINDOWPLACEMENT windowed{};  // to return to from full screen
 };
 Screen screen;
-std::atomic<win32::Clock::time_point> lastPresentStart{};
+std::atomic<win32::Clock::time_point> lastFrameStart{};
 
 std::string startFailure;  // the system's reason for the last failed start
 
@@ -115,8 +116,8 @@ bool RebuildBackBuffer() {
 }
 
 void Present(bool whole) {
-  screen.lastPresent = win32::Clock::now();
-  lastPresentStart = screen.lastPresent;
+  screen.frame = FrameOfPresent(screen.frame, win32::Clock::now());
+  lastFrameStart = screen.frame;
   const PixelSize before = screen.back.size;
   if (!RebuildBackBuffer()) return;
   if (screen.back.size != before) whole = true;  // a new back buffer holds only the bars
@@ -127,6 +128,7 @@ void Present(bool whole) {
   const WindowColours& colours = EGA_PALETTE;  // 0x00RRGGBB, as the DIB section takes them
   const auto pitch = static_cast<std::size_t>(screen.back.size.width);
   HDC window = GetDC(screen.window);
+  std::uint64_t pixels = 0;
   for (const PixelRect& region : regions) {
     CopyRegion(framebuffer, screen.shown, region);
     ScaleRegion(framebuffer, colours, screen.picture, screen.sourceColumns, region,
@@ -136,9 +138,11 @@ void Present(bool whole) {
     if (window != nullptr) {
       BitBlt(window, rect.x, rect.y, rect.width, rect.height, screen.back.dc, rect.x, rect.y,
              SRCCOPY);
+      pixels += static_cast<std::uint64_t>(rect.width) * static_cast<std::uint64_t>(rect.height);
     }
   }
   if (window != nullptr) ReleaseDC(screen.window, window);
+  win32::TracePresent(win32::KeysRead(), pixels);
 }
 
 // The window asks for a part it lost (uncovered, restored): the back buffer
@@ -260,6 +264,9 @@ int StartGraphics() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
+  // A device context of the window's own, made once: each present takes it
+  // as it is instead of setting up one of the shared ones anew.
+  windowClass.style = CS_OWNDC;
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -279,6 +286,7 @@ int StartGraphics() {
   if (screen.window == nullptr) return FailStart(kNoWindow);
 
   win32::StartInput();
+  win32::OpenPresentTrace();
   win32::OpenTone();
   ShowWindow(screen.window, SW_SHOWNORMAL);
   if (!RebuildBackBuffer()) return FailStart(kNoSurface);
@@ -291,6 +299,7 @@ int StartGraphics() {
 void CloseGraphics() {
   if (screen.window == nullptr) return;
   win32::CloseTone();
+  win32::ClosePresentTrace();
   const HWND window = screen.window;
   screen.window = nullptr;  // its last messages change nothing
   DestroyWindow(window);
@@ -302,6 +311,14 @@ void CloseGraphics() {
 std::string GraphicsErrorText(int result) {
   if (result == kStarted) return {};
   return "cannot start the graphics: " + (startFailure.empty() ? "unknown reason" : startFailure);
+}
+
+void PresentNow() {
+  if (screen.window != nullptr) Present(true);
+}
+
+void PresentDue() {
+  if (screen.window != nullptr && dirtyTiles.any()) Present(false);
 }
 
 namespace win32 {
@@ -319,14 +336,14 @@ bool PresentPending() {
 }  // namespace
 
 void PresentIfDue(Clock::time_point now) {
-  if (PresentPending() && now - screen.lastPresent >= FRAME_INTERVAL) Present(false);
+  if (PresentPending() && now >= screen.frame + FRAME_INTERVAL) Present(false);
 }
 
 Clock::time_point NextPresentDue() {
-  return PresentPending() ? screen.lastPresent + FRAME_INTERVAL : Clock::time_point::max();
+  return PresentPending() ? screen.frame + FRAME_INTERVAL : Clock::time_point::max();
 }
 
-Clock::time_point LastPresentStart() noexcept { return lastPresentStart.load(); }
+Clock::time_point LastFrameStart() noexcept { return lastFrameStart.load(); }
 
 void ToggleFullScreen() {
   const HWND window = screen.window;
