@@ -59,6 +59,12 @@ xserver=$!
 exec 3>&-
 wait_for '[ -s "$work/display" ]' 100
 export DISPLAY=":$(head -n 1 "$work/display")"
+# Without a login session there is no runtime folder: the program gets one of
+# its own in the demo's folder, so that its live snapshot has a place.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
 
 (cd "$work" && SPECTRO_DEVICE="$device" exec "$build/spectro_com2") &
 program=$!
