@@ -242,14 +242,6 @@ void WaitWithoutWindow(Clock::time_point deadline) {
   }
 }
 
-// The time point of a MonotonicMilliseconds() reading (the steady clock's).
-Clock::time_point AtMilliseconds(std::uint64_t milliseconds) {
-  const auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(
-      Clock::time_point::max().time_since_epoch());
-  if (milliseconds >= static_cast<std::uint64_t>(latest.count())) return Clock::time_point::max();
-  return Clock::time_point(std::chrono::milliseconds(milliseconds));
-}
-
 // When news may end a wait: at the next frame, when it may be presented.
 Clock::time_point NewsDue() { return sdl::lastFrameStart.load() + FRAME_INTERVAL; }
 
@@ -266,7 +258,7 @@ bool KeyWaiting() {
 }
 
 void WaitForNews(std::uint64_t deadlineMs) {
-  const Clock::time_point deadline = AtMilliseconds(deadlineMs);
+  const Clock::time_point deadline = TimePointOfMilliseconds(deadlineMs);
   if (sdl::Window() == nullptr) {
     // No window, no frames: news is looked at once a frame. (The program has
     // a window whenever it waits for news.)

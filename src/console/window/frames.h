@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace spectro {
 
@@ -17,5 +18,9 @@ inline constexpr auto FRAME_INTERVAL = std::chrono::microseconds(16667);  // 1/6
 // the run is due at the frame's start plus FRAME_INTERVAL.
 std::chrono::steady_clock::time_point FrameOfPresent(
     std::chrono::steady_clock::time_point lastFrame, std::chrono::steady_clock::time_point now);
+
+// The steady clock's time point of a MonotonicMilliseconds() reading; max()
+// for a reading beyond what a time point holds (a deadline of never).
+std::chrono::steady_clock::time_point TimePointOfMilliseconds(std::uint64_t milliseconds);
 
 }  // namespace spectro
