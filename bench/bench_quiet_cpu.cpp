@@ -18,7 +18,11 @@
 //   build/bench/bench_quiet_cpu            the Linux program (SDL, dummy audio)
 //   build/bench/bench_quiet_cpu windows    spectro_com2.exe and the Windows
 //                                          floor reference under Wine, each
-//                                          with its own wineserver, the
+//                                          with its own wineserver (through
+//                                          scripts/wine-run.sh: Wine in a mount
+//                                          namespace of its own, unshare -m,
+//                                          whose /dev hides the host's serial
+//                                          devices), the
 //                                          program's sound to a null ALSA
 //                                          device (needs make build-windows)
 //   build/bench/bench_quiet_cpu no-snapshot

@@ -52,7 +52,9 @@ std::vector<ProcessActivity> WatchProcesses(
 void ReportActivity(const char* what, std::chrono::milliseconds span,
                     const std::vector<ProcessActivity>& processes);
 
-// The processes of the same Wine run as `pid` (a process of the run): those
+// The processes of the same Wine run as `pid` (a process of the run, started
+// by scripts/wine-run.sh inside its own mount namespace, made with unshare,
+// whose /dev hides the host's serial devices): those
 // whose WINEPREFIX equals its own, the wineserver among them, `pid` left out.
 std::vector<Watched> WineRunProcesses(pid_t pid);
 

@@ -204,6 +204,7 @@ TEST_F(RecoveryTest, EachPortKeepsItsOwnFile) {
   const std::vector<std::string> names = {"last-COM1.SPC", "last-COM2.SPC", "last-COM7.SPC",
                                           "last-COM8.SPC"};
 #else
+  // Names only: the in-process runs' scripted device opens no path.
   const std::vector<std::string> devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0",
                                             "/dev/ttyUSB1"};
   const std::vector<std::string> names = {"last-ttyS0.SPC", "last-ttyS1.SPC", "last-ttyUSB0.SPC",

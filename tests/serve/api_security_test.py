@@ -119,6 +119,7 @@ class ServeLane(unittest.TestCase):
 
 class Refusals(ServeLane):
     def test_bind_beyond_loopback_needs_a_token_that_is_no_argument(self):
+        # Each is refused before the server makes a socket: nothing binds beyond loopback.
         env_short = dict(os.environ, SPECTRO_SERVE_TOKEN="short")
         cases = [
             ("no token", ["--listen", "0.0.0.0:0"], None, "needs a token"),

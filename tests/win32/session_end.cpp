@@ -14,7 +14,8 @@
 // "query N", "cancelled: running|ended", "cancelled: recovery file|none",
 // "ended" or "exit N", "recovered" or "no recovery file". Exit code 0 once
 // every step was done, 1 when one could not be, 2 on a wrong command line.
-// Wine runs only through scripts/wine-run.sh.
+// Wine runs only through scripts/wine-run.sh, which starts it with unshare in a
+// mount namespace whose /dev hides the host's serial devices.
 #include <windows.h>
 
 #include <array>
