@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -27,12 +28,10 @@ constexpr std::int64_t kMillisPerSecond = 1000;
 struct KeeperState {
   bool active = false;  // this program writes the snapshot
   LiveSnapshotFile file;
-  RecoveryLock lock;     // held from start-up on
-  LiveSnapshot fixed;    // what stays the same for the whole program
-  LiveSnapshot written;  // the last snapshot written
-  bool anyWritten = false;
-  bool anyTried = false;  // a write was tried, and lastTryMs says when
-  std::uint64_t lastTryMs = 0;
+  RecoveryLock lock;                       // held from start-up on
+  LiveSnapshot fixed;                      // what stays the same for the whole program
+  LiveSnapshot written;                    // the last snapshot written; sequence 0 before the first
+  std::optional<std::uint64_t> lastTryMs;  // when a write was last tried
   bool failureReported = false;
   std::int64_t runStartSeconds = 0;
   std::int64_t lastLineErrorSeconds = 0;
@@ -75,7 +74,7 @@ LiveSnapshot Current() {
 
 // Whether `snapshot` shows what the last one written shows.
 bool AlreadyWritten(const LiveSnapshot& snapshot) {
-  if (!keeper.anyWritten) return false;
+  if (keeper.written.sequence == 0) return false;  // none written yet
   LiveSnapshot same = snapshot;
   same.sequence = keeper.written.sequence;
   same.takenMs = keeper.written.takenMs;
@@ -83,7 +82,6 @@ bool AlreadyWritten(const LiveSnapshot& snapshot) {
 }
 
 void Write(LiveSnapshot snapshot) {
-  keeper.anyTried = true;
   keeper.lastTryMs = MonotonicMilliseconds();
   snapshot.sequence = keeper.written.sequence + 1;
   snapshot.takenMs = WallClockMilliseconds();
@@ -92,11 +90,11 @@ void Write(LiveSnapshot snapshot) {
     return;  // tried again once the interval is over
   }
   keeper.written = snapshot;
-  keeper.anyWritten = true;
 }
 
 bool WithinInterval() {
-  return keeper.anyTried && MonotonicMilliseconds() - keeper.lastTryMs < LIVE_SNAPSHOT_INTERVAL_MS;
+  return keeper.lastTryMs &&
+         MonotonicMilliseconds() - *keeper.lastTryMs < LIVE_SNAPSHOT_INTERVAL_MS;
 }
 
 }  // namespace
@@ -138,8 +136,8 @@ void KeepLiveSnapshot() {
 
 std::optional<std::uint64_t> LiveSnapshotDueMs() {
   if (!keeper.active || AlreadyWritten(Current())) return std::nullopt;
-  if (!keeper.anyTried) return MonotonicMilliseconds();
-  return keeper.lastTryMs + LIVE_SNAPSHOT_INTERVAL_MS;
+  if (!keeper.lastTryMs) return MonotonicMilliseconds();
+  return *keeper.lastTryMs + LIVE_SNAPSHOT_INTERVAL_MS;
 }
 
 void KeepLiveSnapshotUntilKey() {
