@@ -1,5 +1,6 @@
 #include "program/live_snapshot_keeper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,10 +93,24 @@ void Write(LiveSnapshot snapshot) {
   keeper.written = snapshot;
 }
 
-bool WithinInterval() {
-  return keeper.lastTryMs &&
-         MonotonicMilliseconds() - *keeper.lastTryMs < LIVE_SNAPSHOT_INTERVAL_MS;
+// When the next write may come, on MonotonicMilliseconds: the interval after
+// the last try, and no sooner than the interval after the last snapshot's
+// stamp on the wall clock, which viewers compare. The two clocks are read in
+// whole milliseconds apart, so a second on the one may be 999 ms on the
+// other; a wall clock set back is no reason to wait.
+std::uint64_t NextWriteMs() {
+  const std::uint64_t now = MonotonicMilliseconds();
+  if (!keeper.lastTryMs) return now;
+  std::uint64_t next = *keeper.lastTryMs + LIVE_SNAPSHOT_INTERVAL_MS;
+  const std::int64_t sinceStamp = WallClockMilliseconds() - keeper.written.takenMs;
+  const auto interval = static_cast<std::int64_t>(LIVE_SNAPSHOT_INTERVAL_MS);
+  if (keeper.written.sequence != 0 && sinceStamp >= 0 && sinceStamp < interval) {
+    next = std::max(next, now + static_cast<std::uint64_t>(interval - sinceStamp));
+  }
+  return next;
 }
+
+bool WithinInterval() { return MonotonicMilliseconds() < NextWriteMs(); }
 
 }  // namespace
 
@@ -136,8 +151,7 @@ void KeepLiveSnapshot() {
 
 std::optional<std::uint64_t> LiveSnapshotDueMs() {
   if (!keeper.active || AlreadyWritten(Current())) return std::nullopt;
-  if (!keeper.lastTryMs) return MonotonicMilliseconds();
-  return *keeper.lastTryMs + LIVE_SNAPSHOT_INTERVAL_MS;
+  return NextWriteMs();
 }
 
 void KeepLiveSnapshotUntilKey() {
