@@ -65,6 +65,10 @@ struct LostDisplayCase {
   // while the program waits for the display's events.
   bool hungFirst;
   bool readerGone;  // a pipe whose reader has ended: `2>&1 | tee log` in a terminal that closed
+  // The program is asked to end (SIGTERM) while the server hangs, and the
+  // server is killed while the program's close of its window waits for it:
+  // the shutdown of a session, where the program and its display end at once.
+  bool whileEnding = false;
 };
 
 // Whether the main thread of `pid` waits in poll on one descriptor without a
@@ -124,6 +128,16 @@ TEST_P(LostDisplayTest, EndsTheProgramAndKeepsTheRun) {
     }
   }
 
+  if (GetParam().whileEnding) {
+    session.HangDisplay();
+    ASSERT_EQ(kill(session.program().pid, SIGTERM), 0);
+    const auto until = std::chrono::steady_clock::now() + E2E_PATIENCE;
+    while (!WaitsForTheServer(session.program().pid)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the close never waited for the server";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   EXPECT_EQ(session.LoseDisplay(), EXIT_AFTER_SHUTDOWN) << "141: SIGPIPE, 66: ThreadSanitizer";
   const auto kept = ReadSpcFile(session.RecoveryFile());
   ASSERT_TRUE(kept.has_value()) << "no recovery file";
@@ -139,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Display, LostDisplayTest,
     ::testing::Values(LostDisplayCase{"StandardErrorAsItWasGiven", false, false},
                       LostDisplayCase{"StandardErrorWithoutReader", false, true},
-                      LostDisplayCase{"ServerHangsFirst", true, false}),
+                      LostDisplayCase{"ServerHangsFirst", true, false},
+                      LostDisplayCase{"WhileTheProgramEnds", false, false, true}),
     CaseName());
 
 }  // namespace

@@ -61,6 +61,18 @@ timespec TimespecOf(std::chrono::nanoseconds span) {
 
 void CatchDisplayLoss() { XSetIOErrorHandler(OnDisplayIoError); }
 
+void WithdrawWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (DisplayLost() || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  Display* display = info.info.x11.display;
+  XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+  XSync(display, False);
+}
+
 void StartDisplayWait(SDL_Window* window) {
   StopDisplayWait();
   SDL_SysWMinfo info;

@@ -28,6 +28,13 @@ void CatchDisplayLoss();
 void StartDisplayWait(SDL_Window* window);
 void StopDisplayWait();
 
+// Takes an X11 window off the screen and waits until the server has done it,
+// a round trip that ends early, with DisplayLost() set, when the display goes
+// away meanwhile. For before SDL_DestroyWindow: SDL's destroy hides a window
+// that the server still shows and then waits for the server's word that it
+// did, a wait that spins for ever once the display is gone.
+void WithdrawWindow(SDL_Window* window);
+
 // False only when the display has certainly sent nothing since the last pump of
 // SDL's events; without the fast path always true.
 bool DisplayMayHaveEvents();

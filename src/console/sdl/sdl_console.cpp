@@ -63,7 +63,12 @@ std::string OneLine(const char* text) {
 void DestroyScreen() {
   sdl::StopX11Present();
   if (screen.staging != nullptr) SDL_FreeSurface(screen.staging);
-  if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
+  if (screen.window != nullptr) {
+    // A display that goes away while the window closes leaves the window to
+    // the process, as one lost before does; SDL would wait for it for ever.
+    sdl::WithdrawWindow(screen.window);
+    if (!sdl::DisplayLost()) SDL_DestroyWindow(screen.window);
+  }
   screen = {};
 }
 
@@ -276,7 +281,7 @@ void CloseGraphics() {
   }
   sdl::StopInput();
   DestroyScreen();
-  SDL_Quit();
+  if (!sdl::DisplayLost()) SDL_Quit();
 }
 
 std::string GraphicsErrorText(int result) {
