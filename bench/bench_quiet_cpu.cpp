@@ -30,6 +30,8 @@
 //                                          snapshot (no XDG_RUNTIME_DIR), to
 //                                          see what writing it costs
 #include <dirent.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,13 @@ constexpr int kKeys = 8;
 constexpr auto kKeySpacing = 1s;
 constexpr int kBeeps = 5;
 constexpr auto kBeepSpacing = 1500ms;
+
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
+
+bool IsTmpfs(const char* folder) {
+  struct statfs info {};
+  return statfs(folder, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
 
 struct Platform {
   bool windows = false;
@@ -245,6 +254,12 @@ int Run(const Platform& platform) {
   const std::string programTrace = dir.File("program-trace");
   const std::string floorTrace = dir.File("floor-trace");
   LineFeeder feeder(2, platform.clock);
+  // A login session's runtime folder (/run/user/UID) is a tmpfs, where the
+  // live snapshot's writes never wait for a disk; so is the one the program
+  // gets here, where the machine has /dev/shm, rather than a folder on the
+  // disk of /tmp.
+  std::optional<ScratchDirectory> runtime;
+  if (IsTmpfs(kSharedMemoryFolder)) runtime.emplace("runtime", kSharedMemoryFolder);
 
   std::unique_ptr<ProgramWindow> window;
   if (platform.windows) {
@@ -259,7 +274,11 @@ int Run(const Platform& platform) {
   } else {
     std::vector<std::string> env = {"SPECTRO_DEVICE=" + feeder.Device(0), "SDL_AUDIODRIVER=dummy",
                                     TraceSetting(platform, programTrace)};
-    if (!platform.snapshot) env.emplace_back("XDG_RUNTIME_DIR=");  // no place for it
+    if (!platform.snapshot) {
+      env.emplace_back("XDG_RUNTIME_DIR=");  // no place for it
+    } else if (runtime) {
+      env.push_back("XDG_RUNTIME_DIR=" + runtime->path().string());
+    }
     window = std::make_unique<ProgramWindow>(env, SPECTRO_PROGRAM_DIR "/spectro_com2");
   }
   SpawnOptions floorOptions;

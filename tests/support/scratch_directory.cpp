@@ -9,9 +9,11 @@ namespace spectro::test {
 
 namespace fs = std::filesystem;
 
-ScratchDirectory::ScratchDirectory(std::string_view purpose) {
-  std::string pattern =
-      (fs::temp_directory_path() / ("spectro-" + std::string(purpose) + "-XXXXXX")).string();
+ScratchDirectory::ScratchDirectory(std::string_view purpose)
+    : ScratchDirectory(purpose, fs::temp_directory_path()) {}
+
+ScratchDirectory::ScratchDirectory(std::string_view purpose, const fs::path& parent) {
+  std::string pattern = (parent / ("spectro-" + std::string(purpose) + "-XXXXXX")).string();
 #ifdef _WIN32
   // No mkdtemp: random names until one is new.
   std::random_device random;

@@ -12,6 +12,8 @@ class ScratchDirectory {
  public:
   // Named /tmp/spectro-PURPOSE-XXXXXX; throws when it cannot be made.
   explicit ScratchDirectory(std::string_view purpose = "test");
+  // The same in `parent` in place of the temporary directory.
+  ScratchDirectory(std::string_view purpose, const std::filesystem::path& parent);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
