@@ -76,18 +76,30 @@ std::string GraphicsErrorText(int result);
 
 // ---- keyboard ----
 // True while a key, or the scan code of an extended key, is waiting. Takes the
-// window's events that have come and shows what changed when a frame is due;
-// never waits. A loop that looks again and again waits for news in between
-// (WaitForNews).
+// window's events that have come; never waits, and shows nothing: what changed
+// is shown by ShowChanges, or as its frame comes while the main flow waits
+// (WaitForNews, Pause, ReadKeyCode). A loop that looks again and again waits
+// for news in between (WaitForNews).
 bool KeyWaiting();
+// Shows what changed on the screen when its frame is due (at most once a
+// frame, about 1/60 s); never waits. A flow that draws in several steps between
+// two waits (a pass of the acquisition monitor) calls it once it has drawn
+// them all, so that one present shows the whole of it.
+void ShowChanges();
 // Waits, costing nothing meanwhile, until there is something for the main flow
 // to look at: a key waiting, news (WakeMainFlow) since the last WaitForNews
-// returned, or MonotonicMilliseconds() reaching `deadlineMs`; a request to end
-// is answered. News ends the wait no sooner than a frame (about 1/60 s) after
-// the last present, so that a flow that redraws after each return shows the
-// news of a whole frame at once, at most once a frame. Shows what changed
-// meanwhile as its frame comes. Returns at once when one of them holds already.
-void WaitForNews(std::uint64_t deadlineMs);
+// returned, MonotonicMilliseconds() reaching `deadlineMs`, or the time of
+// `frameDeadlineMs`; a request to end is answered. News ends the wait no
+// sooner than a frame (about 1/60 s) after the last present, so that a flow
+// that redraws after each return shows the news of a whole frame at once, at
+// most once a frame. `frameDeadlineMs` is for what is only shown or written (a
+// second counted, a file kept): while presents follow each other it is met at
+// the next frame, at most a frame late, so that it costs no wake-up beside
+// that frame's news; `deadlineMs` is met at its millisecond. Shows what changed
+// meanwhile as its frame comes, except when the wait ends at that frame: the
+// caller's redraw is then presented with it. Returns at once when one of them
+// holds already.
+void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs);
 // Any thread: something the main flow shows has arrived (a received byte, the
 // serial device lost); ends a WaitForNews, as told there. Never blocks.
 void WakeMainFlow() noexcept;

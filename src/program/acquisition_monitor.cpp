@@ -57,9 +57,20 @@ bool CountExposureSeconds() {
   return true;
 }
 
-// When a pass has something to do that no news brings: the next exposure
-// second, the next write of the recovery file, a live snapshot held back.
-std::uint64_t NextDeadlineMs() {
+// The second at which a live measurement reaches its target: it ends then, to
+// the millisecond, so that it gathers counts for no longer than its exposure
+// says. UINT64_MAX when the next second does not end it.
+std::uint64_t EndingSecondMs() {
+  const std::uint16_t exposure = spectrum[EXPOSURE_WORD].load();
+  if (exposure == MAX_COUNT) return UINT64_MAX;
+  const bool ends = TargetReached(static_cast<std::uint16_t>(exposure + 1));
+  return ends ? NextExposureSecondMs() : UINT64_MAX;
+}
+
+// When a pass has something to do that no news brings and that may wait for
+// the next frame: the next exposure second shown, the next write of the
+// recovery file, a live snapshot held back.
+std::uint64_t NextFrameDeadlineMs() {
   const std::uint64_t snapshotDue = LiveSnapshotDueMs().value_or(UINT64_MAX);
   return std::min({NextExposureSecondMs(), NextRecoveryWriteMs(), snapshotDue});
 }
@@ -82,8 +93,10 @@ void RunPasses() {
     if (KeyWaiting()) return;
     framebufferStamp = bytesDelivered;  // every byte so far is in this redraw
     RedrawSpectrum();
-    // What changed is presented (when its frame is due) before the files are
-    // written: a write never delays the screen.
+    // The pass's drawing (the second counted, an error shown, the plot) goes
+    // into one present, as its frame comes, and before the files are written:
+    // a write never delays the screen.
+    ShowChanges();
     if (KeyWaiting()) return;
     KeepRecoveryFile();
     KeepLiveSnapshot();
@@ -94,7 +107,7 @@ void RunPasses() {
       reportArmed = false;
     }
     if (KeyWaiting()) return;
-    WaitForNews(NextDeadlineMs());
+    WaitForNews(EndingSecondMs(), NextFrameDeadlineMs());
   }
 }
 

@@ -162,7 +162,7 @@ void KeepLiveSnapshotUntilKey() {
       KeepLiveSnapshot();
       return;
     }
-    WaitForNews(*due);
+    WaitForNews(UINT64_MAX, *due);
   }
 }
 

@@ -183,6 +183,8 @@ void CloseGraphics() { state.graphicsOpen = false; }
 
 std::string GraphicsErrorText(int /*result*/) { return state.graphicsError; }
 
+void ShowChanges() {}  // the framebuffer is the screen here
+
 bool KeyWaiting() {
   headless::AnswerQuitRequest();
   headless::AskKeySource();
@@ -194,7 +196,9 @@ bool KeyWaiting() {
   return headless::KeyDue();
 }
 
-void WaitForNews(std::uint64_t deadlineMs) {
+void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs) {
+  // No frames here: both deadlines are met at their time.
+  deadlineMs = std::min(deadlineMs, frameDeadlineMs);
   for (;;) {
     headless::AnswerQuitRequest();
     headless::AskKeySource();

@@ -308,6 +308,11 @@ void PresentIfDue(Clock::time_point now) {
   if (now >= screen.frame + FRAME_INTERVAL) Present(false);
 }
 
+void ShiftFrames(Clock::duration later) {
+  screen.frame += later;
+  lastFrameStart = screen.frame;
+}
+
 Clock::time_point NextPresentDue() {
   if (screen.window == nullptr || !Changed()) return Clock::time_point::max();
   return screen.frame + FRAME_INTERVAL;

@@ -38,6 +38,8 @@ Clock::time_point lastDisplayLook{};
 // sees the flag and waits only until that frame. WaitForNews calls the
 // wake-up off as it takes the news.
 std::atomic<bool> newsPending{false};
+// When the first of that news came.
+std::atomic<Clock::time_point> firstNewsAt{};
 // Where the display wait has no fast path, news comes as an SDL event of this
 // type; at most one queued.
 std::atomic<Uint32> wakeEventType{0};
@@ -242,8 +244,9 @@ void WaitWithoutWindow(Clock::time_point deadline) {
   }
 }
 
-// When news may end a wait: at the next frame, when it may be presented.
-Clock::time_point NewsDue() { return sdl::lastFrameStart.load() + FRAME_INTERVAL; }
+// When news may end a wait: at the next frame, when it may be presented, or a
+// little later, to move the frames away from news in step with them.
+NewsFrame NewsDue() { return FrameOfNews(sdl::lastFrameStart.load(), firstNewsAt.load()); }
 
 }  // namespace
 
@@ -253,16 +256,19 @@ bool KeyWaiting() {
     return !KeyQueueEmpty(keyQueue);
   }
   HandlePendingEvents();
-  sdl::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
 
-void WaitForNews(std::uint64_t deadlineMs) {
-  const Clock::time_point deadline = TimePointOfMilliseconds(deadlineMs);
+void ShowChanges() { sdl::PresentIfDue(Clock::now()); }
+
+void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs) {
+  const Clock::time_point exactDeadline = TimePointOfMilliseconds(deadlineMs);
+  const Clock::time_point frameDeadline = TimePointOfMilliseconds(frameDeadlineMs);
   if (sdl::Window() == nullptr) {
     // No window, no frames: news is looked at once a frame. (The program has
     // a window whenever it waits for news.)
     if (!newsPending.exchange(false)) {
+      const Clock::time_point deadline = std::min(exactDeadline, frameDeadline);
       WaitWithoutWindow(std::min(deadline, Clock::now() + FRAME_INTERVAL));
     }
     return;
@@ -271,12 +277,22 @@ void WaitForNews(std::uint64_t deadlineMs) {
     HandlePendingEvents();
     if (!KeyQueueEmpty(keyQueue)) break;
     const Clock::time_point now = Clock::now();
+    // What was drawn before the wait is presented first, as its frame comes;
+    // news and a frame deadline then wait for the next frame. (Were the wait
+    // to end first, the caller's next look would present that drawing and
+    // leave its own redraw a frame behind, and every frame after.)
     sdl::PresentIfDue(now);
     const bool news = newsPending.load();
-    if (news && now >= NewsDue()) break;
-    if (now >= deadline) break;
+    const NewsFrame newsFrame = NewsDue();
+    // A frame deadline goes with the news of the next frame.
+    const Clock::time_point deadline =
+        std::min(exactDeadline, news ? std::max(frameDeadline, newsFrame.due)
+                                     : FrameDeadline(sdl::lastFrameStart.load(), frameDeadline));
+    const bool newsDue = news && now >= newsFrame.due;
+    if (newsDue && newsFrame.shifted) sdl::ShiftFrames(FRAME_PHASE_MARGIN);
+    if (newsDue || now >= deadline) break;
     Clock::time_point wakeUp = std::min(deadline, sdl::NextPresentDue());
-    if (news) wakeUp = std::min(wakeUp, NewsDue());
+    if (news) wakeUp = std::min(wakeUp, newsFrame.due);
     WaitForDisplay(wakeUp - now);
   }
   // What came so far is the caller's to look at now. News after this sets
@@ -290,8 +306,10 @@ void WakeMainFlow() noexcept {
   // Only the first news since the main flow last took it sets the wake-up;
   // a wake-up called off after it was set leaves the flag for WaitForNews to
   // see before it waits.
+  if (newsPending.load()) return;
+  firstNewsAt = Clock::now();
   if (newsPending.exchange(true)) return;
-  if (sdl::WakeDisplayWaitAt(NewsDue())) return;
+  if (sdl::WakeDisplayWaitAt(NewsDue().due)) return;
   // An SDL event, where the display wait has no fast path, costs a trip
   // through the display server.
   if (wakeEventType == 0 || wakeQueued.exchange(true)) return;

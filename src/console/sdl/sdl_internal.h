@@ -27,6 +27,8 @@ void PresentIfDue(Clock::time_point now);
 // When the pending change is due to be presented; Clock::time_point::max()
 // when nothing changed.
 Clock::time_point NextPresentDue();
+// The frames from the last present's on begin `later` (FrameOfNews).
+void ShiftFrames(Clock::duration later);
 // Between a window and desktop full screen.
 void ToggleFullScreen();
 

@@ -54,6 +54,8 @@ constexpr int kSurrogateBits = 10;
 std::atomic<bool> newsPending{false};
 std::atomic<bool> awaitingNews{false};
 std::atomic<bool> newsWakeSet{false};
+// When the first of the pending news came.
+std::atomic<Clock::time_point> firstNewsAt{};
 // Auto reset: a wait that ends by it takes its expiry. Made once, kept to the
 // end.
 std::atomic<HANDLE> newsTimer{nullptr};
@@ -226,7 +228,7 @@ void WaitWithoutWindow(Clock::time_point deadline) {
 }
 
 // When news may end a wait: at the next frame, when it may be presented.
-Clock::time_point NewsDue() { return win32::LastFrameStart() + FRAME_INTERVAL; }
+NewsFrame NewsDue() { return FrameOfNews(win32::LastFrameStart(), firstNewsAt.load()); }
 
 // Sets the news timer off at `when`, at once when that has passed. Any thread.
 void ArmNewsTimer(Clock::time_point when) noexcept {
@@ -247,16 +249,19 @@ bool KeyWaiting() {
     return !KeyQueueEmpty(keyQueue);
   }
   PumpMessages();
-  win32::PresentIfDue(Clock::now());
   return !KeyQueueEmpty(keyQueue);
 }
 
-void WaitForNews(std::uint64_t deadlineMs) {
-  const Clock::time_point deadline = TimePointOfMilliseconds(deadlineMs);
+void ShowChanges() { win32::PresentIfDue(Clock::now()); }
+
+void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs) {
+  const Clock::time_point exactDeadline = TimePointOfMilliseconds(deadlineMs);
+  const Clock::time_point frameDeadline = TimePointOfMilliseconds(frameDeadlineMs);
   if (win32::Window() == nullptr) {
     // No window, no frames: news is looked at once a frame. (The program has
     // a window whenever it waits for news.)
     if (!newsPending.exchange(false)) {
+      const Clock::time_point deadline = std::min(exactDeadline, frameDeadline);
       WaitWithoutWindow(std::min(deadline, Clock::now() + FRAME_INTERVAL));
     }
     return;
@@ -267,12 +272,25 @@ void WaitForNews(std::uint64_t deadlineMs) {
     PumpMessages();
     if (!KeyQueueEmpty(keyQueue)) break;
     const Clock::time_point now = Clock::now();
+    // What was drawn before the wait is presented first, as its frame comes;
+    // news and a frame deadline then wait for the next frame. (Were the wait
+    // to end first, the caller's next look would present that drawing and
+    // leave its own redraw a frame behind, and every frame after.)
     win32::PresentIfDue(now);
-    if (newsPending.load()) {
-      if (now >= NewsDue()) break;
+    const bool news = newsPending.load();
+    const NewsFrame newsFrame = NewsDue();
+    // A frame deadline goes with the news of the next frame.
+    const Clock::time_point deadline =
+        std::min(exactDeadline, news ? std::max(frameDeadline, newsFrame.due)
+                                     : FrameDeadline(win32::LastFrameStart(), frameDeadline));
+    if (news) {
+      if (now >= newsFrame.due) {
+        if (newsFrame.shifted) win32::ShiftFrames(FRAME_PHASE_MARGIN);
+        break;
+      }
       // News the timer was not armed for (it came before this wait, or the
       // timer went off for earlier news).
-      if (!newsWakeSet.exchange(true)) ArmNewsTimer(NewsDue());
+      if (!newsWakeSet.exchange(true)) ArmNewsTimer(newsFrame.due);
     }
     if (now >= deadline) break;
     const WaitEnd end = WaitForSignals(std::min(deadline, win32::NextPresentDue()) - now);
@@ -286,11 +304,14 @@ void WaitForNews(std::uint64_t deadlineMs) {
 }
 
 void WakeMainFlow() noexcept {
-  newsPending = true;
+  if (!newsPending.load()) {
+    firstNewsAt = Clock::now();
+    newsPending = true;
+  }
   // A main flow that does not wait for news looks at it when it does; one
   // that waits has the timer armed once, for the frame after the last present.
   if (!awaitingNews || newsWakeSet.exchange(true)) return;
-  ArmNewsTimer(NewsDue());
+  ArmNewsTimer(NewsDue().due);
 }
 
 std::uint8_t ReadKeyCode() {

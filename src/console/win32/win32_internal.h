@@ -27,6 +27,8 @@ Clock::time_point NextPresentDue();
 // When the frame of the last present began (console/window/frames.h). Any
 // thread.
 Clock::time_point LastFrameStart() noexcept;
+// The frames from the last present's on begin `later` (FrameOfNews).
+void ShiftFrames(Clock::duration later);
 // Between a window and the whole monitor without a frame.
 void ToggleFullScreen();
 // The program's file name without folder and ".exe" (spectro_com2), for

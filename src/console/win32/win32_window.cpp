@@ -345,6 +345,11 @@ Clock::time_point NextPresentDue() {
 
 Clock::time_point LastFrameStart() noexcept { return lastFrameStart.load(); }
 
+void ShiftFrames(Clock::duration later) {
+  screen.frame += later;
+  lastFrameStart = screen.frame;
+}
+
 void ToggleFullScreen() {
   const HWND window = screen.window;
   if (!screen.fullScreen) {

@@ -1,5 +1,7 @@
 #include "console/window/frames.h"
 
+#include <algorithm>
+
 namespace spectro {
 
 std::chrono::steady_clock::time_point FrameOfPresent(
@@ -7,6 +9,23 @@ std::chrono::steady_clock::time_point FrameOfPresent(
   const auto next = lastFrame + FRAME_INTERVAL;
   if (now >= next && now - next < FRAME_INTERVAL) return next;
   return now;
+}
+
+NewsFrame FrameOfNews(std::chrono::steady_clock::time_point lastFrame,
+                      std::chrono::steady_clock::time_point arrival) {
+  const auto next = lastFrame + FRAME_INTERVAL;
+  // News from well before the last frame began missed its present for another
+  // reason (the flow was busy): only news of the frame's own moment moves them.
+  const bool atTheFrame =
+      arrival < lastFrame + FRAME_PHASE_MARGIN && arrival + FRAME_PHASE_MARGIN > lastFrame;
+  if (atTheFrame) return {next + FRAME_PHASE_MARGIN, true};
+  return {next, false};
+}
+
+std::chrono::steady_clock::time_point FrameDeadline(
+    std::chrono::steady_clock::time_point lastFrame,
+    std::chrono::steady_clock::time_point deadline) {
+  return std::max(deadline, lastFrame + FRAME_INTERVAL);
 }
 
 std::chrono::steady_clock::time_point TimePointOfMilliseconds(std::uint64_t milliseconds) {

@@ -24,6 +24,8 @@ using win32::Clock;
 
 // A deadline no wait here reaches unless nothing else ends it.
 constexpr std::uint64_t kFarDeadlineMs = 60'000;
+// No deadline of that kind.
+constexpr std::uint64_t kNone = UINT64_MAX;
 // A deadline many frames on.
 constexpr std::uint64_t kLaterDeadlineMs = 500;
 // How long the other thread lets the main thread get into its wait before
@@ -43,7 +45,7 @@ class WaitForNewsTest : public ::testing::Test {
   static void TearDownTestSuite() { CloseGraphics(); }
   void SetUp() override {
     ASSERT_TRUE(started_) << GraphicsErrorText(1);
-    WaitForNews(0);  // takes news left over
+    WaitForNews(0, kNone);  // takes news left over
   }
 
  private:
@@ -62,7 +64,7 @@ TEST_F(WaitForNewsTest, NewsFromAnotherThreadEndsItAtTheFrameAfterTheLastPresent
     });
     if (!duringTheWait) reader.join();
     const std::uint64_t deadline = FarDeadline();
-    WaitForNews(deadline);
+    WaitForNews(deadline, kNone);
     const Clock::time_point ended = Clock::now();
     if (reader.joinable()) reader.join();
     EXPECT_GE(ended, frame + FRAME_INTERVAL);
@@ -73,9 +75,9 @@ TEST_F(WaitForNewsTest, NewsFromAnotherThreadEndsItAtTheFrameAfterTheLastPresent
 
 TEST_F(WaitForNewsTest, NewsIsTakenByTheWaitItEnds) {
   WakeMainFlow();
-  WaitForNews(FarDeadline());
+  WaitForNews(FarDeadline(), kNone);
   const std::uint64_t deadline = MonotonicMilliseconds() + kLaterDeadlineMs;
-  WaitForNews(deadline);  // no news since: only the deadline ends it
+  WaitForNews(deadline, kNone);  // no news since: only the deadline ends it
   EXPECT_GE(MonotonicMilliseconds(), deadline);
 }
 
@@ -85,12 +87,31 @@ TEST_F(WaitForNewsTest, TheDeadlineEndsItAndAPendingChangeIsPresentedMeanwhile) 
   const Clock::time_point before = win32::LastFrameStart();
   FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_RED);  // due a frame after that present
   const std::uint64_t deadline = MonotonicMilliseconds() + kLaterDeadlineMs;
-  WaitForNews(deadline);
+  WaitForNews(deadline, kNone);
   EXPECT_GE(MonotonicMilliseconds(), deadline);
   // Presented when it was due, not only when the deadline ended the wait.
   EXPECT_GT(win32::LastFrameStart(), before);
   EXPECT_LT(win32::LastFrameStart(), Clock::time_point(std::chrono::milliseconds(deadline)));
   EXPECT_EQ(win32::NextPresentDue(), Clock::time_point::max());  // nothing left to show
+}
+
+// A deadline for what is only shown or written, reached while presents follow
+// each other, waits for the next frame, where that frame's news would come.
+TEST_F(WaitForNewsTest, AFrameDeadlineWhilePresentsFollowIsMetAtTheNextFrame) {
+  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_GREEN);
+  PresentDue();
+  const Clock::time_point frame = win32::LastFrameStart();
+  WaitForNews(FarDeadline(), MonotonicMilliseconds());  // due already
+  EXPECT_GE(Clock::now(), frame + FRAME_INTERVAL);
+  // A change drawn meanwhile is presented at that frame, and the deadline
+  // then waits for the frame after it.
+  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_RED);
+  PresentDue();
+  const Clock::time_point next = win32::LastFrameStart();
+  FillBox(0, 0, 9, 9, SOLID_FILL, LIGHT_BLUE);
+  WaitForNews(FarDeadline(), MonotonicMilliseconds());
+  EXPECT_GT(win32::LastFrameStart(), next);
+  EXPECT_GE(Clock::now(), win32::LastFrameStart() + FRAME_INTERVAL);
 }
 
 TEST_F(WaitForNewsTest, AKeyEndsIt) {
@@ -102,7 +123,7 @@ TEST_F(WaitForNewsTest, AKeyEndsIt) {
     PostMessageW(window, WM_KEYDOWN, VK_F1, kF1Press);
   });
   const std::uint64_t deadline = FarDeadline();
-  WaitForNews(deadline);
+  WaitForNews(deadline, kNone);
   keyboard.join();
   EXPECT_LT(MonotonicMilliseconds(), deadline);
   ASSERT_TRUE(KeyWaiting());
@@ -127,7 +148,7 @@ TEST(WaitForNewsQuitTest, ARequestToEndFromAnotherThreadEndsItAndIsAnswered) {
   });
   const std::uint64_t deadline = FarDeadline();
   try {
-    WaitForNews(deadline);
+    WaitForNews(deadline, kNone);
     ADD_FAILURE() << "the wait ended without answering the request";
   } catch (const QuitAnswered& answered) {
     EXPECT_EQ(answered.cause, QuitCause::Signal);
