@@ -92,13 +92,14 @@ void ShowChanges();
 // `frameDeadlineMs`; a request to end is answered. News ends the wait no
 // sooner than a frame (about 1/60 s) after the last present, so that a flow
 // that redraws after each return shows the news of a whole frame at once, at
-// most once a frame. `frameDeadlineMs` is for what is only shown or written (a
-// second counted, a file kept): while presents follow each other it is met at
-// the next frame, at most a frame late, so that it costs no wake-up beside
-// that frame's news; `deadlineMs` is met at its millisecond. Shows what changed
-// meanwhile as its frame comes, except when the wait ends at that frame: the
-// caller's redraw is then presented with it. Returns at once when one of them
-// holds already.
+// most once a frame; news that came just as that present's frame began waits
+// a few milliseconds more, and moves the frames after it as much later
+// (FrameOfNews, console/window/frames.h). `frameDeadlineMs` is for what is
+// only shown or written (a second counted, a file kept): while presents follow
+// each other it is met with the next frame, at most a frame late, so that it
+// costs no wake-up beside that frame's news; `deadlineMs` is met at its
+// millisecond. What was drawn before the wait is shown as its frame comes.
+// Returns at once when one of them holds already.
 void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs);
 // Any thread: something the main flow shows has arrived (a received byte, the
 // serial device lost); ends a WaitForNews, as told there. Never blocks.
