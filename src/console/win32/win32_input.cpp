@@ -227,7 +227,8 @@ void WaitWithoutWindow(Clock::time_point deadline) {
   }
 }
 
-// When news may end a wait: at the next frame, when it may be presented.
+// When news may end a wait: at the next frame, when it may be presented, or a
+// little later, to move the frames away from news in step with them.
 NewsFrame NewsDue() { return FrameOfNews(win32::LastFrameStart(), firstNewsAt.load()); }
 
 // Sets the news timer off at `when`, at once when that has passed. Any thread.
