@@ -114,6 +114,8 @@ const std::string kBearer = "Bearer " + std::string(kToken);
 // "any:" and the token, in base64.
 const std::string kBasic = "Basic YW55OjAxMjM0NTY3ODlhYmNkZWZYWVo=";
 
+// The routes are asked in-process: the hosts here are Host header values, and
+// no socket is made.
 INSTANTIATE_TEST_SUITE_P(
     Table, RequestChecks,
     ::testing::Values(
@@ -394,6 +396,7 @@ TEST_P(ListenPoints, AreAddressesAndPorts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ListenPoints,
+    // Texts that ParseListenPoint reads; nothing is bound.
     ::testing::Values(ListenCase{"Default", "127.0.0.1:8642", true, "127.0.0.1", 8642, true},
                       ListenCase{"AddressAlone", "127.0.0.2", true, "127.0.0.2", 8642, true},
                       ListenCase{"AnyPort", "127.0.0.1:0", true, "127.0.0.1", 0, true},

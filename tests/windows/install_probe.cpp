@@ -14,7 +14,14 @@
 //   installation folder|nowhere | uninstalled N | program ended N|program
 //   still runs | left NAME...
 // Exit code 0 once every step was done, 1 when one could not be, 2 on a wrong
-// command line. Wine runs only through scripts/wine-run.sh.
+// command line.
+//
+// It runs only under scripts/wine-run.sh, which starts Wine (its wineserver
+// first) inside a mount namespace of its own (unshare -m) whose /dev holds no
+// ttyS*, ttyUSB* or ttyACM*: Wine links a COM port to each such host device it
+// finds, and /dev/ttyS0 may be the machine's console. What it starts (the
+// installer, the uninstaller, spectro_com2.exe from its Start-menu entry) are
+// processes of that same Wine, in that same namespace.
 #include <windows.h>
 // After windows.h, which they need.
 #include <shellapi.h>

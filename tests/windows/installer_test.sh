@@ -8,10 +8,15 @@
 # Documents, and a silent uninstall while it runs ends it (with 0, through
 # its release steps) and removes it.
 # Usage: installer_test.sh CPACK BUILD_DIR WORK_DIR VERSION PROGRAMS PROBE.exe RUNNER...
+# RUNNER is scripts/wine-run.sh: every Wine process here (the installer, the
+# probe and all they start) runs in its mount namespace (unshare -m), whose
+# /dev hides the host's serial devices.
 set -euo pipefail
 cpack=$1 build=$2 work=$3 version=$4 programs=$5 probe=$6
 shift 6
 runner=("$@")
+[ "$(basename "${runner[0]:-}")" = wine-run.sh ] ||
+  { echo "the runner must be scripts/wine-run.sh, not '${runner[0]:-}'"; exit 1; }
 readonly PATIENCE=60 # seconds
 
 rm -rf "$work"
