@@ -284,10 +284,9 @@ void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs) {
     sdl::PresentIfDue(now);
     const bool news = newsPending.load();
     const NewsFrame newsFrame = NewsDue();
-    // A frame deadline goes with the news of the next frame.
-    const Clock::time_point deadline =
-        std::min(exactDeadline, news ? std::max(frameDeadline, newsFrame.due)
-                                     : FrameDeadline(sdl::lastFrameStart.load(), frameDeadline));
+    const Clock::time_point deadline = std::min(
+        exactDeadline, FrameDeadline(sdl::lastFrameStart.load(), frameDeadline,
+                                     news ? std::optional(firstNewsAt.load()) : std::nullopt));
     const bool newsDue = news && now >= newsFrame.due;
     if (newsDue && newsFrame.shifted) sdl::ShiftFrames(FRAME_PHASE_MARGIN);
     if (newsDue || now >= deadline) break;

@@ -280,10 +280,9 @@ void WaitForNews(std::uint64_t deadlineMs, std::uint64_t frameDeadlineMs) {
     win32::PresentIfDue(now);
     const bool news = newsPending.load();
     const NewsFrame newsFrame = NewsDue();
-    // A frame deadline goes with the news of the next frame.
-    const Clock::time_point deadline =
-        std::min(exactDeadline, news ? std::max(frameDeadline, newsFrame.due)
-                                     : FrameDeadline(win32::LastFrameStart(), frameDeadline));
+    const Clock::time_point deadline = std::min(
+        exactDeadline, FrameDeadline(win32::LastFrameStart(), frameDeadline,
+                                     news ? std::optional(firstNewsAt.load()) : std::nullopt));
     if (news) {
       if (now >= newsFrame.due) {
         if (newsFrame.shifted) win32::ShiftFrames(FRAME_PHASE_MARGIN);

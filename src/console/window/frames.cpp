@@ -23,9 +23,11 @@ NewsFrame FrameOfNews(std::chrono::steady_clock::time_point lastFrame,
 }
 
 std::chrono::steady_clock::time_point FrameDeadline(
-    std::chrono::steady_clock::time_point lastFrame,
-    std::chrono::steady_clock::time_point deadline) {
-  return std::max(deadline, lastFrame + FRAME_INTERVAL);
+    std::chrono::steady_clock::time_point lastFrame, std::chrono::steady_clock::time_point deadline,
+    std::optional<std::chrono::steady_clock::time_point> pendingNews) {
+  const auto nextFrame =
+      pendingNews ? FrameOfNews(lastFrame, *pendingNews).due : lastFrame + FRAME_INTERVAL;
+  return std::max(deadline, nextFrame);
 }
 
 std::chrono::steady_clock::time_point TimePointOfMilliseconds(std::uint64_t milliseconds) {

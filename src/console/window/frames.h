@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace spectro {
 
@@ -43,9 +44,12 @@ NewsFrame FrameOfNews(std::chrono::steady_clock::time_point lastFrame,
 // counted on the screen, a file kept) is met: while presents follow each other
 // (the last one's frame began less than a frame before), at the next frame,
 // where it shares the wake-up and the present with the news of that frame;
-// otherwise at its time. So it is met at most one frame late.
-std::chrono::steady_clock::time_point FrameDeadline(std::chrono::steady_clock::time_point lastFrame,
-                                                    std::chrono::steady_clock::time_point deadline);
+// otherwise at its time. So it is met at most one frame late. When news is
+// pending (`pendingNews`: when the first of it came), the next frame is that
+// news's (FrameOfNews), which may be a margin later.
+std::chrono::steady_clock::time_point FrameDeadline(
+    std::chrono::steady_clock::time_point lastFrame, std::chrono::steady_clock::time_point deadline,
+    std::optional<std::chrono::steady_clock::time_point> pendingNews = std::nullopt);
 
 // The steady clock's time point of a MonotonicMilliseconds() reading; max()
 // for a reading beyond what a time point holds (a deadline of never).

@@ -150,6 +150,17 @@ TEST(FrameOfNewsTest, BytesInStepWithTheFramesWaitLessThanAFrame) {
   }
 }
 
+// With news pending, the next frame is the news's: a margin later for news
+// that came as the last frame began.
+TEST(FrameDeadlineTest, WithNewsPendingItGoesWithTheNewsFrame) {
+  const TimePoint midFrame = kStart + FRAME_INTERVAL / 2;
+  EXPECT_EQ(FrameDeadline(kStart, midFrame, kStart + 1ms) - kStart,
+            FRAME_INTERVAL + FRAME_PHASE_MARGIN);
+  EXPECT_EQ(FrameDeadline(kStart, midFrame, midFrame) - kStart, FRAME_INTERVAL);
+  const TimePoint later = kStart + 5s;
+  EXPECT_EQ(FrameDeadline(kStart, later, kStart + 1ms), later);
+}
+
 TEST(FrameDeadlineTest, WithoutAPresentItIsMetAtItsTime) {
   const TimePoint deadline = kStart + 5ms;
   EXPECT_EQ(FrameDeadline(TimePoint{}, deadline), deadline);
